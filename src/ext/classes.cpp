@@ -1,0 +1,54 @@
+#include "ext/classes.hpp"
+
+#include <string>
+#include <vector>
+
+namespace solvane::ext {
+namespace {
+
+PyTypeObject* make_class(const ClassDeclaration& declaration) {
+    const std::string qualified_name = std::string("solvane.") + declaration.name;
+    // The interpreter splits "<name><signature>\n--\n\n<body>" into
+    // __text_signature__ and __doc__.
+    const std::string doc = std::string(declaration.name) + declaration.text_signature +
+                            "\n--\n\n" + declaration.doc_body;
+    std::vector<PyType_Slot> slots = {
+        {Py_tp_new, reinterpret_cast<void*>(declaration.constructor)},
+        {Py_tp_dealloc, reinterpret_cast<void*>(declaration.deallocator)},
+        {Py_tp_doc, const_cast<char*>(doc.c_str())},
+    };
+    if (declaration.methods != nullptr) slots.push_back({Py_tp_methods, declaration.methods});
+    if (declaration.attributes != nullptr) slots.push_back({Py_tp_getset, declaration.attributes});
+    if (declaration.compare != nullptr) {
+        slots.push_back({Py_tp_richcompare, reinterpret_cast<void*>(declaration.compare)});
+    }
+    slots.push_back({0, nullptr});
+
+    PyType_Spec spec = {
+        .name = qualified_name.c_str(),
+        .basicsize = static_cast<int>(declaration.instance_size),
+        .itemsize = 0,
+        .flags = static_cast<unsigned int>(Py_TPFLAGS_DEFAULT |
+                                           (declaration.subclassable ? Py_TPFLAGS_BASETYPE : 0)),
+        .slots = slots.data(),
+    };
+    // The interpreter copies the name and the documentation it needs.
+    PyObject* made = PyType_FromSpec(&spec);
+    if (made == nullptr) throw_python_error();
+    return reinterpret_cast<PyTypeObject*>(made);
+}
+
+}  // namespace
+
+PyTypeObject* ClassObject::get() {
+    if (PyTypeObject* known = made_.load(std::memory_order_acquire)) return known;
+    PyTypeObject* made = make_class(declaration_);
+    PyTypeObject* expected = nullptr;
+    if (!made_.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) {
+        Py_DECREF(made);
+        return expected;
+    }
+    return made;
+}
+
+}  // namespace solvane::ext

@@ -1,0 +1,83 @@
+#pragma once
+// How the module's classes are declared to the interpreter: heap types named
+// "solvane.<Name>", instances holding one C++ value beside their borrow
+// counter, no instance dictionary, no weak references, no cycle collection.
+#include <atomic>
+#include <new>
+#include <utility>
+
+#include "ext/borrow.hpp"
+
+namespace solvane::ext {
+
+// The memory layout of an instance: the object header, then our fields.
+template <class T>
+struct Instance {
+    PyObject header;
+    BorrowCounter borrow;
+    T value;
+};
+
+template <class T>
+Instance<T>& instance_of(PyObject* object) {
+    return *reinterpret_cast<Instance<T>*>(object);
+}
+
+// Makes an instance of `type` (the class itself or a Python subclass) holding `value`.
+template <class T>
+PyObject* new_instance(PyTypeObject* type, T value) {
+    PyObject* object = type->tp_alloc(type, 0);
+    if (object == nullptr) throw_python_error();
+    Instance<T>& instance = instance_of<T>(object);
+    new (&instance.borrow) BorrowCounter();
+    new (&instance.value) T(std::move(value));
+    return object;
+}
+
+template <class T>
+void dealloc_instance(PyObject* object) {
+    // A heap type's instances hold a reference to their type; a Python
+    // subclass's deallocator leaves dropping it to the base class.
+    PyTypeObject* type = Py_TYPE(object);
+    instance_of<T>(object).value.~T();
+    type->tp_free(object);
+    Py_DECREF(type);
+}
+
+struct ClassDeclaration {
+    const char* name;            // the class name, without the "solvane." prefix
+    const char* text_signature;  // for example "(name, id)"
+    const char* doc_body;
+    bool subclassable;
+    std::size_t instance_size;
+    newfunc constructor;
+    destructor deallocator;
+    PyMethodDef* methods = nullptr;
+    PyGetSetDef* attributes = nullptr;
+    richcmpfunc compare = nullptr;
+};
+
+// A class object, made from its declaration on first need and kept for the
+// life of the process.
+class ClassObject {
+  public:
+    explicit constexpr ClassObject(const ClassDeclaration& declaration) : declaration_(declaration) {}
+    // A borrowed reference to the class; throws with a Python exception set if it cannot be made.
+    PyTypeObject* get();
+    const char* name() const noexcept { return declaration_.name; }
+
+  private:
+    const ClassDeclaration& declaration_;
+    std::atomic<PyTypeObject*> made_{nullptr};
+};
+
+// The declaration of a class whose instances hold a `T`.
+template <class T>
+constexpr ClassDeclaration declare_class(const char* name, const char* text_signature,
+                                         const char* doc_body, newfunc constructor,
+                                         bool subclassable = false) {
+    return {name, text_signature, doc_body, subclassable, sizeof(Instance<T>), constructor,
+            dealloc_instance<T>};
+}
+
+}  // namespace solvane::ext
