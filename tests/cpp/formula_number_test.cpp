@@ -59,6 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{"0.000e-99999999999999999999", 0.0},
                     NumberCase{"1e-99999999999999999999", 0.0},
                     NumberCase{"1e99999999999999999999", infinity},
+                    NumberCase{"110e99999999999999999999999999999999", infinity},
+                    NumberCase{"110e-99999999999999999999999999999999", 0.0},
                     NumberCase{"1" + std::string(400, '0'), infinity},
                     NumberCase{"0." + std::string(400, '0') + "1", 0.0},
                     NumberCase{"0." + std::string(400, '0') + "1e800", infinity},

@@ -23,30 +23,32 @@ std::size_t AST::max_substep_index() const noexcept {
     return largest;
 }
 
-void AST::Builder::new_var(std::string_view name) {
-    Node node{};
-    node.kind_ = NodeKind::Variable;
-    node.name_size_ = name.size();
-    node.payload_.name_offset = names_.size();
-    names_.append(name);
-    nodes_.push_back(node);
+void AST::Builder::add_leaf(const Node& leaf) {
+    nodes_.push_back(leaf);
     ++complete_subtrees_;
+}
+
+void AST::Builder::new_var(std::string_view name) {
+    Node leaf{};
+    leaf.kind_ = NodeKind::Variable;
+    leaf.name_size_ = name.size();
+    leaf.payload_.name_offset = names_.size();
+    names_.append(name);
+    add_leaf(leaf);
 }
 
 void AST::Builder::new_substep(std::size_t id) {
-    Node node{};
-    node.kind_ = NodeKind::Substep;
-    node.payload_.substep = id;
-    nodes_.push_back(node);
-    ++complete_subtrees_;
+    Node leaf{};
+    leaf.kind_ = NodeKind::Substep;
+    leaf.payload_.substep = id;
+    add_leaf(leaf);
 }
 
 void AST::Builder::new_literal(double num) {
-    Node node{};
-    node.kind_ = NodeKind::LiteralNumber;
-    node.payload_.literal = num;
-    nodes_.push_back(node);
-    ++complete_subtrees_;
+    Node leaf{};
+    leaf.kind_ = NodeKind::LiteralNumber;
+    leaf.payload_.literal = num;
+    add_leaf(leaf);
 }
 
 void AST::Builder::negate() {

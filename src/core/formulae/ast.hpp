@@ -83,6 +83,8 @@ public:
         AST finish() &&;
 
     private:
+        void add_leaf(const Node& leaf);
+
         std::vector<Node> nodes_;
         std::string names_;
         std::size_t complete_subtrees_ = 0;

@@ -11,14 +11,16 @@ namespace {
 
 // Far beyond any exponent that can matter, yet far from overflowing when a
 // mantissa's length is added to it.
-constexpr std::int64_t exponent_bound = std::int64_t{1} << 60;
+constexpr std::int64_t exponent_bound = std::int64_t{1} << 59;
 
 std::int64_t saturated_exponent(std::string_view text) {
+    const bool negative = text.front() == '-';
     std::int64_t magnitude = 0;
-    for (char digit : text.substr(text.front() == '+' || text.front() == '-' ? 1 : 0)) {
-        magnitude = std::min(magnitude * 10 + (digit - '0'), exponent_bound);
+    for (char digit : text.substr(negative || text.front() == '+' ? 1 : 0)) {
+        if (magnitude >= exponent_bound) break;
+        magnitude = magnitude * 10 + (digit - '0');
     }
-    return text.front() == '-' ? -magnitude : magnitude;
+    return negative ? -magnitude : magnitude;
 }
 
 // Whether a number that a double cannot hold is too large rather than too
