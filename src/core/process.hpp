@@ -1,0 +1,400 @@
+#pragma once
+// Pricing one demand: the evaluation of a table's steps.
+//
+// The evaluator never recurses on the shape of a program. It descends into a
+// procedure's sub-procedure after pushing a continuation that says what to do
+// with the outcome, and climbs back by popping continuations, so a chain of a
+// million nested procedures or formula nodes costs heap, not stack. Procedures
+// that only pass their sub-procedure's outcome on (identity, plain branching)
+// push nothing at all.
+//
+// Scopes nest as continuations do: a procedure that binds variables pushes a
+// continuation that undoes them (see `Environment`), and each backtracking
+// branch procedure under way counts one level, so the environment and the
+// backtracking level need no frames of their own.
+
+#include <cassert>
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "core/demand.hpp"
+#include "core/formulae/ast.hpp"
+#include "core/result.hpp"
+#include "core/rounding.hpp"
+#include "core/steps.hpp"
+#include "core/types.hpp"
+#include "core/variables.hpp"
+
+namespace solvane {
+
+// What is left to do once a sub-procedure has an outcome.
+template <SolvaneTypes F>
+struct Continuation {
+    enum class Kind : std::uint8_t {
+        Round,         // round a price
+        Ceil,          // take a price's ceiling
+        Floor,         // take a price's floor
+        Restore,       // undo the bindings made since `position`
+        Backtracking,  // try the branches from `position` on if asked to backtrack
+        Formula,       // go on with the formula from node `position`
+    };
+
+    Kind kind;
+    union {
+        const typename Step<F>::Round* round;
+        const typename Step<F>::BacktrackingBranching* branching;
+        const CompiledFormula* formula;
+        std::nullptr_t none;
+    } origin;
+    std::size_t position;
+    // Formula: where its operands start on the operand stack, and its sub-procedures.
+    std::size_t operand_base = 0;
+    std::span<const Slot> children = {};
+};
+
+// The working memory of runs. It is kept per thread and reused, so that a run
+// allocates nothing once the vectors have grown to the program's needs.
+template <SolvaneTypes F>
+struct Workspace {
+    std::vector<Continuation<F>> continuations;
+    std::vector<ProcessResult> operands;
+    Environment environment;
+    bool in_use = false;
+
+    // Empties what a run left behind (something only when an exception ended
+    // it) and lets go of memory that an exceptionally deep program made the
+    // vectors grow to, so that it does not stay pinned to every thread.
+    void reset() noexcept {
+        environment.restore(0);
+        release_if_oversized(continuations);
+        release_if_oversized(operands);
+    }
+
+private:
+    static constexpr std::size_t retained_capacity = 1 << 12;
+
+    template <class T>
+    static void release_if_oversized(std::vector<T>& vector) noexcept {
+        vector.clear();
+        if (vector.capacity() > retained_capacity) std::vector<T>().swap(vector);
+    }
+};
+
+// Lends the calling thread's workspace to one run. A run started while the
+// thread's workspace is lent (a demand that prices something itself while
+// being priced) gets a workspace of its own.
+template <SolvaneTypes F>
+class WorkspaceLease {
+public:
+    WorkspaceLease() : workspace_(&thread_workspace()) {
+        if (workspace_->in_use) {
+            own_ = std::make_unique<Workspace<F>>();
+            workspace_ = own_.get();
+        }
+        workspace_->in_use = true;
+    }
+    ~WorkspaceLease() {
+        workspace_->reset();
+        workspace_->in_use = false;
+    }
+    WorkspaceLease(const WorkspaceLease&) = delete;
+    WorkspaceLease& operator=(const WorkspaceLease&) = delete;
+
+    Workspace<F>& workspace() noexcept { return *workspace_; }
+
+private:
+    static Workspace<F>& thread_workspace() {
+        thread_local Workspace<F> workspace;
+        return workspace;
+    }
+
+    std::unique_ptr<Workspace<F>> own_;
+    Workspace<F>* workspace_;
+};
+
+// One run of a program for one demand, on the calling thread.
+template <SolvaneTypes F, PriceDemand<F> D>
+class Process {
+public:
+    Process(const StepTable<F>& steps, std::size_t variable_count, const D& demand, Workspace<F>& workspace)
+        : steps_(steps), demand_(demand), workspace_(workspace) {
+        workspace_.environment.prepare(variable_count);
+    }
+
+    // Prices the demand from `entry`. A backtracking signal cannot come out:
+    // only a backtracking branch procedure under way lets one be raised, and it
+    // absorbs it.
+    ProcessResult execute(const Step<F>& entry) {
+        const Step<F>* next = &entry;
+        for (;;) {
+            while (next != nullptr) next = enter(*next);
+            if (workspace_.continuations.empty()) break;
+            next = resume();
+        }
+        assert(!backtracking_);
+        return std::move(outcome_);
+    }
+
+private:
+    using S = Step<F>;
+    using Kind = typename Continuation<F>::Kind;
+
+    // Starts a step. Returns the step to descend into next, or null once the
+    // step's outcome is in `outcome_`/`backtracking_`.
+    const S* enter(const S& step) {
+        return std::visit([this](const auto& body) { return enter(body); }, step.body);
+    }
+
+    const S* enter(const typename S::Constant& step) { return finish(ProcessResult::value(step.value)); }
+
+    const S* enter(const typename S::Undefined& step) {
+        return finish(step.title ? ProcessResult::undefined(UndefinedReason::Titled, *step.title)
+                                 : ProcessResult::undefined(UndefinedReason::Unexplained));
+    }
+
+    const S* enter(const typename S::Attribute& step) {
+        const typename F::Value* attribute = demand_.attr(step.name);
+        if (attribute == nullptr) return finish(ProcessResult::undefined(UndefinedReason::MissingAttribute, step.name));
+        if (auto number = F::to_float(*attribute)) return finish(ProcessResult::value(*number));
+        return finish(ProcessResult::undefined(UndefinedReason::AttributeWrongType, step.name));
+    }
+
+    const S* enter(const typename S::Variable& step) {
+        const double* bound = workspace_.environment.find(step.variable);
+        return finish(ProcessResult::value(bound != nullptr ? *bound : step.fallback));
+    }
+
+    const S* enter(const typename S::Round& step) {
+        push({.kind = Kind::Round, .origin = {.round = &step}, .position = 0});
+        return &steps_[step.child];
+    }
+
+    const S* enter(const typename S::Ceil& step) {
+        push({.kind = Kind::Ceil, .origin = {.none = nullptr}, .position = 0});
+        return &steps_[step.child];
+    }
+
+    const S* enter(const typename S::Floor& step) {
+        push({.kind = Kind::Floor, .origin = {.none = nullptr}, .position = 0});
+        return &steps_[step.child];
+    }
+
+    const S* enter(const typename S::SetEnv& step) {
+        push_restore();
+        workspace_.environment.bind(step.variables);
+        return &steps_[step.child];
+    }
+
+    const S* enter(const typename S::SetFallback& step) {
+        push_restore();
+        workspace_.environment.bind_defaults(step.defaults);
+        return &steps_[step.child];
+    }
+
+    // Plain branching passes on whatever the chosen branch gives, so it needs
+    // no continuation: the branch's outcome, signal included, is its own.
+    const S* enter(const typename S::Branching& step) {
+        for (const CompiledBranch<F>& branch : step.branches) {
+            if (branch.predicate.execute_predicate(demand_)) return &steps_[branch.target];
+        }
+        return finish(ProcessResult::undefined(UndefinedReason::NoBranchMatched));
+    }
+
+    const S* enter(const typename S::BacktrackingBranching& step) {
+        ++backtracking_level_;
+        push({.kind = Kind::Backtracking, .origin = {.branching = &step}, .position = 0});
+        return try_next_branch();
+    }
+
+    const S* enter(const typename S::Formula& step) {
+        push_formula(step.formula, step.children);
+        return continue_formula();
+    }
+
+    const S* enter(const typename S::Identity& step) { return &steps_[step.child]; }
+
+    const S* enter(const typename S::Matrix& step) {
+        for (const CompiledRow<F>& row : step.rows) {
+            if (!row_matches(row)) continue;
+            if (const double* fixed = std::get_if<double>(&row.result)) return finish(ProcessResult::value(*fixed));
+            // The row's variables override the current ones, and its defaults
+            // fill what is still unbound.
+            push_restore();
+            workspace_.environment.bind(row.variables);
+            workspace_.environment.bind_defaults(row.defaults);
+            push_formula(std::get<CompiledFormula>(row.result), {});
+            return continue_formula();
+        }
+        // Inside a backtracking branch procedure, a matrix without a price
+        // sends that procedure on to its next branch.
+        if (backtracking_level_ > 0) return signal_backtracking();
+        return finish(ProcessResult::undefined(UndefinedReason::NoMatrixRowMatched));
+    }
+
+    bool row_matches(const CompiledRow<F>& row) const {
+        for (const MatrixCondition<F>& condition : row.conditions) {
+            if (!condition.matches(demand_)) return false;
+        }
+        return true;
+    }
+
+    // Hands the outcome of a sub-procedure to the innermost continuation.
+    // Returns the step to descend into next, or null to go on climbing.
+    const S* resume() {
+        Continuation<F>& top = workspace_.continuations.back();
+        switch (top.kind) {
+        case Kind::Round: {
+            const auto& round_step = *top.origin.round;
+            pop();
+            return map_price([&round_step](double price) {
+                return round(round_step.method, price, round_step.precision);
+            });
+        }
+        case Kind::Ceil: pop(); return map_price([](double price) { return std::ceil(price); });
+        case Kind::Floor: pop(); return map_price([](double price) { return std::floor(price); });
+        case Kind::Restore:
+            workspace_.environment.restore(top.position);
+            pop();
+            return nullptr;
+        case Kind::Backtracking:
+            if (backtracking_) {
+                backtracking_ = false;
+                return try_next_branch();
+            }
+            --backtracking_level_;
+            pop();
+            return nullptr;
+        case Kind::Formula:
+            if (backtracking_) {
+                // The formula is abandoned: its remaining operands are not evaluated.
+                workspace_.operands.erase(workspace_.operands.begin() + top.operand_base, workspace_.operands.end());
+                pop();
+                return nullptr;
+            }
+            workspace_.operands.push_back(std::move(outcome_));
+            return continue_formula();
+        }
+        return nullptr;
+    }
+
+    // Descends into the next branch, from the innermost backtracking
+    // continuation's position on, whose predicate holds. When none is left the
+    // procedure is exhausted: inside another backtracking branch procedure it
+    // asks that one to backtrack in turn, otherwise it gives up.
+    const S* try_next_branch() {
+        Continuation<F>& top = workspace_.continuations.back();
+        const auto& branches = top.origin.branching->branches;
+        while (top.position < branches.size()) {
+            const CompiledBranch<F>& branch = branches[top.position++];
+            if (branch.predicate.execute_predicate(demand_)) return &steps_[branch.target];
+        }
+        pop();
+        --backtracking_level_;
+        if (backtracking_level_ > 0) return signal_backtracking();
+        return finish(ProcessResult::undefined(UndefinedReason::NoMatchingBranch));
+    }
+
+    // Walks the innermost formula continuation's nodes from its position on,
+    // until a sub-procedure reference is met (returns that sub-procedure) or
+    // the formula is done (returns null with its outcome).
+    const S* continue_formula() {
+        Continuation<F>& top = workspace_.continuations.back();
+        const CompiledFormula& compiled = *top.origin.formula;
+        const formulae::AST& ast = compiled.formula.ast();
+        const std::span<const formulae::AST::Node> nodes = ast.postfix();
+        std::vector<ProcessResult>& operands = workspace_.operands;
+        for (std::size_t position = top.position; position < nodes.size(); ++position) {
+            const formulae::AST::Node& node = nodes[position];
+            switch (node.kind()) {
+            case formulae::NodeKind::Variable: {
+                const double* bound = workspace_.environment.find(compiled.variables[position]);
+                operands.push_back(bound != nullptr ? ProcessResult::value(*bound)
+                                                    : ProcessResult::undefined(UndefinedReason::MissingVariable,
+                                                                               ast.variable_name(node)));
+                break;
+            }
+            case formulae::NodeKind::Substep: {
+                // #N names the N-th sub-procedure, from 1.
+                const std::size_t number = node.substep();
+                if (number >= 1 && number <= top.children.size()) {
+                    top.position = position + 1;
+                    return &steps_[top.children[number - 1]];
+                }
+                operands.push_back(ProcessResult::undefined(UndefinedReason::SubstepOutOfRange, {}, number));
+                break;
+            }
+            case formulae::NodeKind::LiteralNumber: operands.push_back(ProcessResult::value(node.literal())); break;
+            case formulae::NodeKind::BinaryOperation: {
+                ProcessResult right = std::move(operands.back());
+                operands.pop_back();
+                ProcessResult& left = operands.back();
+                left = apply(node.binary_operator(), std::move(left), std::move(right));
+                break;
+            }
+            case formulae::NodeKind::Negation: operands.back() = -std::move(operands.back()); break;
+            }
+        }
+        outcome_ = std::move(operands.back());
+        operands.pop_back();
+        pop();
+        return nullptr;
+    }
+
+    static ProcessResult apply(formulae::BinaryOperator op, ProcessResult left, ProcessResult right) noexcept {
+        switch (op) {
+        case formulae::BinaryOperator::Add: return std::move(left) + std::move(right);
+        case formulae::BinaryOperator::Sub: return std::move(left) - std::move(right);
+        case formulae::BinaryOperator::Mult: return std::move(left) * std::move(right);
+        case formulae::BinaryOperator::Div: return std::move(left) / std::move(right);
+        }
+        return left;
+    }
+
+    // Applies `operation` to a price; an undefined outcome or a signal passes as it is.
+    template <class Operation>
+    const S* map_price(Operation operation) {
+        if (!backtracking_ && outcome_.is_value()) outcome_ = ProcessResult::value(operation(outcome_.number()));
+        return nullptr;
+    }
+
+    const S* finish(ProcessResult outcome) {
+        outcome_ = std::move(outcome);
+        return nullptr;
+    }
+
+    const S* signal_backtracking() {
+        backtracking_ = true;
+        return nullptr;
+    }
+
+    void push(Continuation<F> continuation) { workspace_.continuations.push_back(continuation); }
+
+    void push_restore() {
+        push({.kind = Kind::Restore, .origin = {.none = nullptr}, .position = workspace_.environment.mark()});
+    }
+
+    void push_formula(const CompiledFormula& formula, std::span<const Slot> children) {
+        push({.kind = Kind::Formula,
+              .origin = {.formula = &formula},
+              .position = 0,
+              .operand_base = workspace_.operands.size(),
+              .children = children});
+    }
+
+    void pop() noexcept { workspace_.continuations.pop_back(); }
+
+    const StepTable<F>& steps_;
+    const D& demand_;
+    Workspace<F>& workspace_;
+    ProcessResult outcome_ = ProcessResult::undefined(UndefinedReason::Unexplained);
+    bool backtracking_ = false;
+    // How many backtracking branch procedures are under way. Wide enough never
+    // to wrap: any depth of nesting behaves alike.
+    std::size_t backtracking_level_ = 0;
+};
+
+}  // namespace solvane

@@ -1,0 +1,179 @@
+// Plain and backtracking branching, matrices, and how the backtracking signal travels.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine_test_family.hpp"
+
+namespace solvane::engine_test {
+namespace {
+
+// Index conventions of the fixture's program: what each lower procedure gives.
+constexpr ProcedureIndex empty_matrix = 1;  // no row: signals inside backtracking
+constexpr ProcedureIndex five = 2;
+constexpr ProcedureIndex seven = 3;
+constexpr ProcedureIndex titled_m = 4;      // Undefined "m"
+constexpr ProcedureIndex probe = 5;         // reads the attribute "probe", which is absent
+constexpr ProcedureIndex first_free = 10;
+
+Branch<Family> always(ProcedureIndex target) { return {Pred::quantity(std::nullopt, std::nullopt), target}; }
+Branch<Family> never(ProcedureIndex target) { return {Pred::quantity(1.0, 1.0), target}; }
+
+class Branching : public ::testing::Test {
+protected:
+    void SetUp() override {
+        add(program, empty_matrix, P{P::Matrix{}});
+        add(program, five, P{P::ReturnConstant{5}});
+        add(program, seven, P{P::ReturnConstant{7}});
+        add(program, titled_m, P{P::ReturnUndefined{"m"}});
+        add(program, probe, P{P::GetAttribute{"probe"}});
+    }
+
+    // Adds `procedure` under the next free index and returns the index.
+    ProcedureIndex with(P procedure) {
+        add(program, next, std::move(procedure));
+        return next++;
+    }
+    ProcedureIndex plain(std::vector<Branch<Family>> branches) { return with(P::match_branch(std::move(branches))); }
+    ProcedureIndex backtracking(std::vector<Branch<Family>> branches) {
+        return with(P::match_backtracking_branch(std::move(branches)));
+    }
+    ::testing::AssertionResult prices(ProcedureIndex index, const Expected& expected) {
+        return gives(program.execute(demand, index), expected);
+    }
+
+    Program program;
+    CountingDemand demand;
+    ProcedureIndex next = first_free;
+};
+
+TEST_F(Branching, AMatrixWithoutARowSendsTheEnclosingBacktrackingToItsNextBranch) {
+    EXPECT_TRUE(prices(backtracking({always(empty_matrix), always(five)}), Expected::price_of(5)));
+    EXPECT_TRUE(prices(plain({always(empty_matrix), always(five)}), Expected::undefined("Not matched row in matrix")));
+    EXPECT_TRUE(prices(empty_matrix, Expected::undefined("Not matched row in matrix")));
+}
+
+TEST_F(Branching, TheSignalPassesThroughEveryOtherKindOfProcedure) {
+    const std::vector<P> carriers = {
+        P::match_branch({always(empty_matrix)}),
+        P{P::SetEnv{{{"x", 1}}, empty_matrix}},
+        P{P::SetFallback{{{"x", 1}}, empty_matrix}},
+        P{P::Identity{empty_matrix}},
+        P{P::Round{2, RoundingMethod::HALF_UP, empty_matrix}},
+        P{P::Ceil{empty_matrix}},
+        P{P::Floor{empty_matrix}},
+        P{P::Formula{formula("#1 + 1"), {empty_matrix}}},
+    };
+    for (const P& carrier : carriers) {
+        const ProcedureIndex carried = with(carrier);
+        EXPECT_TRUE(prices(backtracking({always(carried), always(five)}), Expected::price_of(5)))
+            << "carrier kind " << carrier.body.index();
+    }
+}
+
+TEST_F(Branching, AnExhaustedBacktrackingSignalsOnlyInsideAnother) {
+    const ProcedureIndex inner = backtracking({always(empty_matrix)});
+    EXPECT_TRUE(prices(backtracking({always(inner), always(seven)}), Expected::price_of(7)));
+    EXPECT_TRUE(prices(backtracking({always(inner)}), Expected::undefined("No matching branch")));
+    EXPECT_TRUE(prices(inner, Expected::undefined("No matching branch")));
+}
+
+TEST_F(Branching, EmptyBranchLists) {
+    const ProcedureIndex empty_backtracking = backtracking({});
+    EXPECT_TRUE(prices(plain({}), Expected::undefined("No branch matched")));
+    EXPECT_TRUE(prices(empty_backtracking, Expected::undefined("No matching branch")));
+    EXPECT_TRUE(prices(backtracking({always(empty_backtracking), always(five)}), Expected::price_of(5)));
+}
+
+TEST_F(Branching, PlainBranchingNeverSignals) {
+    const ProcedureIndex no_match = plain({never(five)});
+    EXPECT_TRUE(prices(backtracking({always(no_match), always(five)}), Expected::undefined("No branch matched")));
+}
+
+TEST_F(Branching, AnUndefinedBranchIsTheOutcomeAndStopsTheSearch) {
+    EXPECT_TRUE(prices(backtracking({always(titled_m), always(five)}), Expected::undefined("m")));
+    EXPECT_TRUE(prices(plain({always(titled_m), always(five)}), Expected::undefined("m")));
+}
+
+TEST_F(Branching, OnlyBranchesWhosePredicateHoldsAreTriedAndTestedInOrder) {
+    const ProcedureIndex chosen = backtracking({never(probe), always(empty_matrix), never(five), always(seven)});
+    EXPECT_TRUE(prices(chosen, Expected::price_of(7)));
+    EXPECT_EQ(demand.reads_of("probe"), 0);
+
+    // Predicates after the first that holds are not tested.
+    const ProcedureIndex first_holds = plain({always(five), {Pred::matches_attributes("probe", number(1)), seven}});
+    EXPECT_TRUE(prices(first_holds, Expected::price_of(5)));
+    EXPECT_EQ(demand.reads_of("probe"), 0);
+}
+
+TEST_F(Branching, AFormulaAbandonedByTheSignalEvaluatesNoFurtherOperand) {
+    const ProcedureIndex sum = with(P{P::Formula{formula("#1 + #2"), {empty_matrix, probe}}});
+    EXPECT_TRUE(prices(backtracking({always(sum), always(five)}), Expected::price_of(5)));
+    EXPECT_EQ(demand.reads_of("probe"), 0);
+}
+
+TEST_F(Branching, AnUndefinedOperandDoesNotHideALaterSignal) {
+    const ProcedureIndex sum = with(P{P::Formula{formula("x + #1"), {empty_matrix}}});
+    EXPECT_TRUE(prices(backtracking({always(sum), always(five)}), Expected::price_of(5)));
+}
+
+TEST_F(Branching, AnAbandonedBranchLeavesNoBindingBehind) {
+    const ProcedureIndex bound_then_failed = with(P{P::SetEnv{{{"x", 1}}, empty_matrix}});
+    const ProcedureIndex read_x = with(P{P::GetVariable{"x", 9}});
+    EXPECT_TRUE(prices(backtracking({always(bound_then_failed), always(read_x)}), Expected::price_of(9)));
+}
+
+// A demand attribute holds the condition's subject; rows are tried in order.
+class Matrices : public Branching {
+protected:
+    static Cell condition(Cond::QuantityInRange range) { return Cell{Cell::Condition{Cond{range}}}; }
+    static Cell variable(std::string name, double value) { return Cell{Cell::Variable{std::move(name), value}}; }
+    static Cell fallback(std::string name, double value) { return Cell{Cell::Default{std::move(name), value}}; }
+    ProcedureIndex matrix(std::vector<Row> rows) { return with(P{P::Matrix{std::move(rows)}}); }
+    // The matrix under a SetEnv binding `bindings`.
+    ProcedureIndex within(VariableMap bindings, ProcedureIndex procedure) {
+        return with(P{P::SetEnv{std::move(bindings), procedure}});
+    }
+};
+
+TEST_F(Matrices, TheFirstRowWhoseConditionsAllHoldPrices) {
+    demand.amount = 5;
+    EXPECT_TRUE(prices(matrix({Row{{condition({0, 5})}, 1.0}, Row{{condition({5, 10}), condition({0, 5})}, 2.0},
+                               Row{{condition({5, 6})}, 3.0}}),
+                       Expected::price_of(3.0)));
+    EXPECT_TRUE(prices(matrix({Row{{condition({0, 1})}, 1.0}, Row{{}, 2.0}}), Expected::price_of(2.0)));
+}
+
+TEST_F(Matrices, ALaterVariableCellOfTheSameNameWins) {
+    EXPECT_TRUE(prices(matrix({Row{{variable("x", 1), variable("x", 2)}, formula("x")}}), Expected::price_of(2)));
+    EXPECT_TRUE(prices(matrix({Row{{fallback("x", 1), fallback("x", 2)}, formula("x")}}), Expected::price_of(2)));
+}
+
+TEST_F(Matrices, RowVariablesOverrideTheFrameWhichOverridesRowDefaults) {
+    EXPECT_TRUE(prices(within({{"y", 1}}, matrix({Row{{fallback("y", 3)}, formula("y")}})), Expected::price_of(1)));
+    EXPECT_TRUE(prices(within({{"y", 1}}, matrix({Row{{fallback("y", 3), variable("y", 2)}, formula("y")}})),
+                       Expected::price_of(2)));
+    EXPECT_TRUE(prices(matrix({Row{{fallback("y", 3)}, formula("y")}}), Expected::price_of(3)));
+    EXPECT_TRUE(prices(within({{"a", 5}, {"b", 7}}, matrix({Row{{variable("a", 1), fallback("b", 2)}, formula("a + b")}})),
+                       Expected::price_of(8)));
+}
+
+TEST_F(Matrices, ARowsBindingsEndWithTheRow) {
+    const ProcedureIndex bound_row = matrix({Row{{variable("x", 1)}, formula("x")}});
+    const ProcedureIndex read_x = with(P{P::GetVariable{"x", 9}});
+    EXPECT_TRUE(prices(with(P{P::Formula{formula("#1 * 10 + #2"), {bound_row, read_x}}}), Expected::price_of(19)));
+}
+
+TEST_F(Matrices, AnUndefinedRowFormulaIsTheOutcomeEvenInsideBacktracking) {
+    const ProcedureIndex unbound = matrix({Row{{}, formula("z + 1")}, Row{{}, 2.0}});
+    EXPECT_TRUE(prices(unbound, Expected::undefined("Varible z is missing")));
+    EXPECT_TRUE(prices(backtracking({always(unbound), always(five)}), Expected::undefined("Varible z is missing")));
+}
+
+TEST_F(Matrices, ARowFormulaHasNoSubProcedures) {
+    EXPECT_TRUE(prices(matrix({Row{{}, formula("#1")}}), Expected::undefined("IndexError 1")));
+}
+
+}  // namespace
+}  // namespace solvane::engine_test

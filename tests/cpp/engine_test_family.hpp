@@ -1,0 +1,131 @@
+#pragma once
+// A small type family and demand for testing the engine without the Python
+// layer: dates are day numbers, attribute values are numbers or texts (numbers
+// ordering before texts, numbers comparing as totalized floats).
+
+#include <compare>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include <gtest/gtest.h>
+
+#include "core/formulae/ast.hpp"
+#include "core/procedures.hpp"
+#include "core/result.hpp"
+#include "core/totalize.hpp"
+#include "core/vm.hpp"
+
+namespace solvane::engine_test {
+
+struct Day {
+    std::int64_t number;
+    friend auto operator<=>(const Day&, const Day&) = default;
+};
+
+using Value = std::variant<Totalized<double>, std::string>;
+
+inline Value number(double item) { return Totalized<double>{item}; }
+inline Value text(std::string item) { return item; }
+
+struct Family {
+    using Date = Day;
+    using Value = engine_test::Value;
+
+    static std::optional<double> to_float(const Value& value) {
+        if (const auto* number = std::get_if<Totalized<double>>(&value)) return number->into();
+        return std::nullopt;
+    }
+    static std::string resolve_variable_name(std::string_view name) { return std::string(name); }
+};
+
+struct Demand {
+    Day on{0};
+    double amount = 1.0;
+    Day started{0};
+    std::map<std::string, Value, std::less<>> attributes;
+
+    Demand&& dated(std::int64_t day) && {
+        on = Day{day};
+        return std::move(*this);
+    }
+    Demand&& started_on(std::int64_t day) && {
+        started = Day{day};
+        return std::move(*this);
+    }
+    Demand&& of_quantity(double quantity) && {
+        amount = quantity;
+        return std::move(*this);
+    }
+    Demand&& with(std::string name, Value value) && {
+        attributes.insert_or_assign(std::move(name), std::move(value));
+        return std::move(*this);
+    }
+
+    Day date() const { return on; }
+    double quantity() const { return amount; }
+    Day start_date() const { return started; }
+    const Value* attr(std::string_view name) const {
+        const auto found = attributes.find(name);
+        return found == attributes.end() ? nullptr : &found->second;
+    }
+    Demand replace_attr(std::string name, Value value) const {
+        Demand copy = *this;
+        copy.attributes.insert_or_assign(std::move(name), std::move(value));
+        return copy;
+    }
+};
+
+static_assert(ReplaceablePriceDemand<Demand, Family>);
+
+// A demand that counts how often each attribute is read: tests use an
+// attribute read as a probe that tells whether (and how often) a procedure ran.
+struct CountingDemand : Demand {
+    mutable std::map<std::string, int, std::less<>> reads;
+
+    const Value* attr(std::string_view name) const {
+        auto [entry, added] = reads.try_emplace(std::string(name), 0);
+        ++entry->second;
+        return Demand::attr(name);
+    }
+    int reads_of(std::string_view name) const {
+        const auto found = reads.find(name);
+        return found == reads.end() ? 0 : found->second;
+    }
+};
+
+using P = Procedure<Family>;
+using Pred = Predicate<Family>;
+using Cond = MatrixCondition<Family>;
+using Cell = MatrixCell<Family>;
+using Row = MatrixRow<Family>;
+using Program = VM<Family>;
+
+// The formula of `code`, which must parse.
+formulae::Formula formula(std::string_view code);
+
+// Adds `procedure` under `index`, which must succeed.
+void add(Program& program, ProcedureIndex index, P procedure);
+
+// The message of an undefined result; "<value>" for a price, "<none>" for no message.
+std::string message_of(const ProcessResult& result);
+
+// What a run should give: a price, compared bit for bit except that any NaN
+// matches any NaN (so -0.0 differs from 0.0), or an undefined result with its
+// message ("<none>" for none).
+struct Expected {
+    std::optional<double> price;
+    std::string message;
+
+    static Expected price_of(double price) { return {price, {}}; }
+    static Expected undefined(std::string message) { return {std::nullopt, std::move(message)}; }
+};
+
+::testing::AssertionResult gives(const ProcessResult& result, const Expected& expected);
+
+}  // namespace solvane::engine_test
