@@ -1,0 +1,52 @@
+#include "engine_sample_program.hpp"
+
+#include <string>
+#include <vector>
+
+namespace solvane::engine_test {
+namespace {
+
+// A matrix with a row per (zone, quantity band), valid from `first_day` to `last_day`.
+P zone_matrix(std::int64_t first_day, std::int64_t last_day, double rate) {
+    std::vector<Row> rows;
+    for (int zone = 0; zone < 8; ++zone) {
+        for (int band = 0; band < 5; ++band) {
+            std::vector<Cell> cells = {
+                Cell{Cell::Condition{Cond{Cond::AttributeIs{"zone", number(zone)}}}},
+                Cell{Cell::Condition{Cond{Cond::QuantityInRange{band * 10.0, band * 10.0 + 10.0}}}},
+                Cell{Cell::Condition{Cond{Cond::DemandDateInRange{Day{first_day}, Day{last_day}}}}},
+                Cell{Cell::Variable{"unit", rate + zone + band / 10.0}},
+                Cell{Cell::Default{"discount", 0.05 * band}},
+            };
+            rows.push_back(Row{std::move(cells), formula("unit * (1 - discount)")});
+        }
+    }
+    return P{P::Matrix{std::move(rows)}};
+}
+
+}  // namespace
+
+void add_sample_program(Program& program) {
+    add(program, 1, zone_matrix(0, 50, 10.0));
+    add(program, 2, zone_matrix(40, 100, 12.0));
+    add(program, 3, P{P::ReturnConstant{99.0}});
+    add(program, 4, P{P::GetAttribute{"zone"}});
+    add(program, 5, P::match_backtracking_branch({{Pred::validity(Day{0}, Day{50}), 1},
+                                                  {Pred::validity(Day{40}, std::nullopt), 2},
+                                                  {Pred::otherwise(), 3}}));
+    add(program, 6, P{P::Formula{formula("#1 * q + #2 / 100"), {5, 4}}});
+    add(program, 7, P{P::SetFallback{{{"q", 1.0}, {"discount", 0.5}}, 6}});
+    add(program, 8, P{P::SetEnv{{{"q", 2.0}}, 7}});
+    add(program, sample_entry, P{P::Round{2, RoundingMethod::HALF_UP, 8}});
+}
+
+Demand sample_demand(std::uint64_t seed) {
+    const std::uint64_t mixed = seed * 0x9E3779B97F4A7C15ull;
+    Demand demand = Demand()
+                        .dated(static_cast<std::int64_t>(mixed % 101))
+                        .of_quantity(static_cast<double>((mixed >> 8) % 60));
+    if ((mixed >> 16) % 11 != 10) demand = std::move(demand).with("zone", number(static_cast<double>((mixed >> 24) % 10)));
+    return demand;
+}
+
+}  // namespace solvane::engine_test
