@@ -9,9 +9,10 @@
 
 // Rounding goes float -> decimal -> rounded decimal -> float. The conversion to
 // decimal is defined pass by pass (one factor 2, 5 or 10 at a time, some passes
-// dropping a bit or a digit); the code below takes many passes in one stride
-// wherever the stride provably ends in the same magnitude, so a typical price
-// costs a dozen strides instead of a hundred passes.
+// dropping a bit or a digit). Two shortcuts give the same decimals faster:
+// Conversion takes runs of passes in strides that provably end in the same
+// magnitude, and read_decimal reads most decimals straight off the float's
+// exact value, leaving only the undecided ones to Conversion.
 
 namespace solvane {
 namespace {
@@ -101,6 +102,20 @@ int trailing_zeros(u128 value) {  // value != 0
     return low != 0 ? std::countr_zero(low) : 64 + std::countr_zero(static_cast<std::uint64_t>(value >> 64));
 }
 
+// Strips the trailing zeros of a decimal with places. Its digits are nonzero
+// and below 2^52 < 10^16, so they end in at most fifteen zeros, and strides of
+// 8, 4, 2 and 1 zeros strip any such run (as far as the places go).
+ScaledDecimal without_trailing_zeros(bool negative, std::uint64_t digits, int scale) {
+    for (const int stride : {8, 4, 2, 1}) {
+        const auto power = static_cast<std::uint64_t>(kPow10[stride]);
+        if (scale >= stride && digits % power == 0) {
+            digits /= power;
+            scale -= stride;
+        }
+    }
+    return {negative, digits, scale};
+}
+
 // The conversion keeps magnitude * 10^k10 * 5^k5 equal to the float (up to the
 // bits and digits it drops) while it moves factors out of k5 and k10.
 struct Conversion {
@@ -184,21 +199,80 @@ struct Conversion {
         while (magnitude >= kFloatDigitsBelow[float_drops]) ++float_drops;
         drops = std::min(places, std::max(drops, float_drops));
         const u128 rounded = (magnitude + kCarry[drops]) / kPow10[drops];
-        int scale = places - drops;
+        const int scale = places - drops;
         if (scale == 0) return {negative, rounded, 0};
-        // Below 2^52 now, and since nonzero it ends in at most fifteen zeros:
-        // strides of 8, 4, 2, 1 strip any such run (up to the scale).
-        auto digits = static_cast<std::uint64_t>(rounded);
-        for (const int stride : {8, 4, 2, 1}) {
-            const auto power = static_cast<std::uint64_t>(kPow10[stride]);
-            if (scale >= stride && digits % power == 0) {
-                digits /= power;
-                scale -= stride;
-            }
-        }
-        return {negative, digits, scale};
+        return without_trailing_zeros(negative, static_cast<std::uint64_t>(rounded), scale);
     }
 };
+
+// Floats from 2^-40 to 2^51, every price among them, mostly skip the passes.
+// The decimal they make is the float's exact value v, scaled by 10^places for
+// the most places (up to 28) that keep it below 2^52, then rounded by the
+// digit-dropping passes. Those passes add a carry between 1/2 and 5/9 of the
+// last kept unit and round down, and the magnitude they start from falls
+// short of the exact value only by what the bit-dropping passes lost: under
+// 2^-93.68 of it per pass, under 2^-35 of a kept unit over at most 92 passes.
+// So when v * 10^places has a fraction outside [4/9, 1/2 + 2^-34], carry and
+// loss cannot matter and the decimal is v * 10^places rounded half up. Inside
+// that band, 1/18 wide (about one price in a hundred falls in it), the passes
+// decide.
+constexpr int kLowestDirectExponent = -92;
+constexpr int kHighestDirectExponent = -2;
+
+// kSurePlaces[-e]: the most places p (up to 28) at which every float of
+// exponent e, significand * 2^e below 2^(53 + e), has v * 10^p < 2^52 - 1.
+constexpr auto kSurePlaces = [] {
+    std::array<int, 1 - kLowestDirectExponent> places{};
+    for (int exponent = kHighestDirectExponent; exponent >= kLowestDirectExponent; --exponent) {
+        const auto fits = [exponent](int p) {  // 10^p * 2^(53 + e) <= 2^52 - 1
+            const int shift = 53 + exponent;
+            return shift >= 0 ? (kPow10[p] << shift) <= kTwo52 - 1 : kPow10[p] <= (kTwo52 - 1) << -shift;
+        };
+        int& p = places[-exponent];
+        while (p < kMaxScale && fits(p + 1)) ++p;
+    }
+    return places;
+}();
+
+// significand * 2^exponent * 10^places, split at the binary point.
+struct FixedPoint {
+    std::uint64_t whole;
+    u128 fraction;
+    int fraction_bits;
+};
+
+FixedPoint times_power_of_ten(std::uint64_t significand, int exponent, int places) {
+    const u128 scaled = significand * kPow5[places];
+    const int shift = exponent + places;
+    if (shift >= 0) return {static_cast<std::uint64_t>(scaled << shift), 0, 0};
+    return {static_cast<std::uint64_t>(scaled >> -shift), scaled & ((u128{1} << -shift) - 1), -shift};
+}
+
+// The decimal of significand * 2^exponent, or nothing inside the band where
+// only the passes can tell.
+std::optional<ScaledDecimal> read_decimal(bool negative, std::uint64_t significand, int exponent) {
+    constexpr std::uint64_t kUndecidedWhole = (std::uint64_t{1} << 52) - 1;
+    int places = kSurePlaces[-exponent];
+    FixedPoint scaled = times_power_of_ten(significand, exponent, places);
+    if (places < kMaxScale) {
+        // One place more may still fit; right at 2^52 - 1 carry and loss
+        // decide whether the passes keep it.
+        const FixedPoint finer = times_power_of_ten(significand, exponent, places + 1);
+        if (finer.whole == kUndecidedWhole) return std::nullopt;
+        if (finer.whole < kUndecidedWhole) {
+            scaled = finer;
+            ++places;
+        }
+    }
+    std::uint64_t digits = scaled.whole;
+    if (scaled.fraction_bits > 0) {
+        const u128 unit = u128{1} << scaled.fraction_bits;
+        const bool from_four_ninths = 9 * scaled.fraction >= 4 * unit;
+        if (from_four_ninths && scaled.fraction <= unit / 2 + (unit >> 34)) return std::nullopt;
+        digits += from_four_ninths;  // outside the band: exactly when past the half
+    }
+    return without_trailing_zeros(negative, digits, places);
+}
 
 // Below 2^-94 (about 5e-29) every float converts to zero: the digit-dropping
 // passes beyond the largest scale leave fewer than ten units before the last
@@ -218,7 +292,11 @@ std::optional<ScaledDecimal> to_decimal(double value) {
     // Normal floats only from here on (2^-94 is far above the subnormals).
     const int exponent = biased_exponent - 1075;
     if (exponent >= kExponentBeyondDecimals) return std::nullopt;
-    Conversion conversion{fraction | (std::uint64_t{1} << 52), -exponent, exponent};
+    const std::uint64_t significand = fraction | (std::uint64_t{1} << 52);
+    if (exponent >= kLowestDirectExponent && exponent <= kHighestDirectExponent) {
+        if (auto decimal = read_decimal(negative, significand, exponent)) return decimal;
+    }
+    Conversion conversion{significand, -exponent, exponent};
     conversion.take_out_fifths();
     conversion.take_out_fives();
     if (!conversion.take_out_tens()) return std::nullopt;

@@ -62,6 +62,15 @@ INSTANTIATE_TEST_SUITE_P(
         PerMethodCase{4503599627370495.5, 0, 4503599627370496.0, 4503599627370496.0, 4503599627370496.0},
         PerMethodCase{-0.001, 2, -0.01, 0.0, 0.0}));
 
+// Digits beyond the sixteenth are dropped one at a time, each rounding on the
+// digit it drops. 1.7539801777409665 lies 0.484 units past ...966 at fifteen
+// places, below the half, yet its seventeenth digit and beyond carry it up to
+// ...967, and that decimal is what the methods then round.
+INSTANTIATE_TEST_SUITE_P(
+    DigitByDigitCarries, RoundingByMethod,
+    testing::Values(PerMethodCase{1.7539801777409665, 15, 1.753980177740967, 1.753980177740967, 1.753980177740967},
+                    PerMethodCase{1.7539801777409665, 14, 1.75398017774097, 1.75398017774096, 1.75398017774097}));
+
 // Places at or beyond the decimal's own leave it unrounded, yet the result is
 // the sixteen-digit decimal, which need not be the input float.
 INSTANTIATE_TEST_SUITE_P(
