@@ -1,7 +1,5 @@
 #pragma once
-// A small type family and demand for testing the engine without the Python
-// layer: dates are day numbers, attribute values are numbers or texts (numbers
-// ordering before texts, numbers comparing as totalized floats).
+// The test family's procedure types and helpers for writing engine tests.
 
 #include <compare>
 #include <cstdint>
@@ -20,68 +18,9 @@
 #include "core/result.hpp"
 #include "core/totalize.hpp"
 #include "core/vm.hpp"
+#include "engine_family.hpp"
 
 namespace solvane::engine_test {
-
-struct Day {
-    std::int64_t number;
-    friend auto operator<=>(const Day&, const Day&) = default;
-};
-
-using Value = std::variant<Totalized<double>, std::string>;
-
-inline Value number(double item) { return Totalized<double>{item}; }
-inline Value text(std::string item) { return item; }
-
-struct Family {
-    using Date = Day;
-    using Value = engine_test::Value;
-
-    static std::optional<double> to_float(const Value& value) {
-        if (const auto* number = std::get_if<Totalized<double>>(&value)) return number->into();
-        return std::nullopt;
-    }
-    static std::string resolve_variable_name(std::string_view name) { return std::string(name); }
-};
-
-struct Demand {
-    Day on{0};
-    double amount = 1.0;
-    Day started{0};
-    std::map<std::string, Value, std::less<>> attributes;
-
-    Demand&& dated(std::int64_t day) && {
-        on = Day{day};
-        return std::move(*this);
-    }
-    Demand&& started_on(std::int64_t day) && {
-        started = Day{day};
-        return std::move(*this);
-    }
-    Demand&& of_quantity(double quantity) && {
-        amount = quantity;
-        return std::move(*this);
-    }
-    Demand&& with(std::string name, Value value) && {
-        attributes.insert_or_assign(std::move(name), std::move(value));
-        return std::move(*this);
-    }
-
-    Day date() const { return on; }
-    double quantity() const { return amount; }
-    Day start_date() const { return started; }
-    const Value* attr(std::string_view name) const {
-        const auto found = attributes.find(name);
-        return found == attributes.end() ? nullptr : &found->second;
-    }
-    Demand replace_attr(std::string name, Value value) const {
-        Demand copy = *this;
-        copy.attributes.insert_or_assign(std::move(name), std::move(value));
-        return copy;
-    }
-};
-
-static_assert(ReplaceablePriceDemand<Demand, Family>);
 
 // A demand that counts how often each attribute is read: tests use an
 // attribute read as a probe that tells whether (and how often) a procedure ran.
