@@ -12,13 +12,17 @@
 // continuation that undoes them (see `Environment`), and each backtracking
 // branch procedure under way counts one level, so the environment and the
 // backtracking level need no frames of their own.
+//
+// A table admits a procedure only once everything it names is stored, so
+// below its entry a run never meets a missing procedure: the outcome of a step
+// is a result or the backtracking signal, never an engine error.
 
 #include <cassert>
 #include <cmath>
 #include <cstddef>
-#include <memory>
 #include <span>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "core/demand.hpp"
@@ -28,93 +32,9 @@
 #include "core/steps.hpp"
 #include "core/types.hpp"
 #include "core/variables.hpp"
+#include "core/workspace.hpp"
 
 namespace solvane {
-
-// What is left to do once a sub-procedure has an outcome.
-template <SolvaneTypes F>
-struct Continuation {
-    enum class Kind : std::uint8_t {
-        Round,         // round a price
-        Ceil,          // take a price's ceiling
-        Floor,         // take a price's floor
-        Restore,       // undo the bindings made since `position`
-        Backtracking,  // try the branches from `position` on if asked to backtrack
-        Formula,       // go on with the formula from node `position`
-    };
-
-    Kind kind;
-    union {
-        const typename Step<F>::Round* round;
-        const typename Step<F>::BacktrackingBranching* branching;
-        const CompiledFormula* formula;
-        std::nullptr_t none;
-    } origin;
-    std::size_t position;
-    // Formula: where its operands start on the operand stack, and its sub-procedures.
-    std::size_t operand_base = 0;
-    std::span<const Slot> children = {};
-};
-
-// The working memory of runs. It is kept per thread and reused, so that a run
-// allocates nothing once the vectors have grown to the program's needs.
-template <SolvaneTypes F>
-struct Workspace {
-    std::vector<Continuation<F>> continuations;
-    std::vector<ProcessResult> operands;
-    Environment environment;
-    bool in_use = false;
-
-    // Empties what a run left behind (something only when an exception ended
-    // it) and lets go of memory that an exceptionally deep program made the
-    // vectors grow to, so that it does not stay pinned to every thread.
-    void reset() noexcept {
-        environment.restore(0);
-        release_if_oversized(continuations);
-        release_if_oversized(operands);
-    }
-
-private:
-    static constexpr std::size_t retained_capacity = 1 << 12;
-
-    template <class T>
-    static void release_if_oversized(std::vector<T>& vector) noexcept {
-        vector.clear();
-        if (vector.capacity() > retained_capacity) std::vector<T>().swap(vector);
-    }
-};
-
-// Lends the calling thread's workspace to one run. A run started while the
-// thread's workspace is lent (a demand that prices something itself while
-// being priced) gets a workspace of its own.
-template <SolvaneTypes F>
-class WorkspaceLease {
-public:
-    WorkspaceLease() : workspace_(&thread_workspace()) {
-        if (workspace_->in_use) {
-            own_ = std::make_unique<Workspace<F>>();
-            workspace_ = own_.get();
-        }
-        workspace_->in_use = true;
-    }
-    ~WorkspaceLease() {
-        workspace_->reset();
-        workspace_->in_use = false;
-    }
-    WorkspaceLease(const WorkspaceLease&) = delete;
-    WorkspaceLease& operator=(const WorkspaceLease&) = delete;
-
-    Workspace<F>& workspace() noexcept { return *workspace_; }
-
-private:
-    static Workspace<F>& thread_workspace() {
-        thread_local Workspace<F> workspace;
-        return workspace;
-    }
-
-    std::unique_ptr<Workspace<F>> own_;
-    Workspace<F>* workspace_;
-};
 
 // One run of a program for one demand, on the calling thread.
 template <SolvaneTypes F, PriceDemand<F> D>

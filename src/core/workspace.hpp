@@ -1,0 +1,104 @@
+#pragma once
+// The working memory of pricing runs: what is left to do at each level of
+// the program being priced, the operands of formulas under way and the
+// variables in scope. It is kept per thread and reused, so that a run
+// allocates nothing once the vectors have grown to the program's needs.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "core/result.hpp"
+#include "core/steps.hpp"
+#include "core/types.hpp"
+#include "core/variables.hpp"
+
+namespace solvane {
+
+// What is left to do once a sub-procedure has an outcome.
+template <SolvaneTypes F>
+struct Continuation {
+    enum class Kind : std::uint8_t {
+        Round,         // round a price
+        Ceil,          // take a price's ceiling
+        Floor,         // take a price's floor
+        Restore,       // undo the bindings made since `position`
+        Backtracking,  // try the branches from `position` on if asked to backtrack
+        Formula,       // go on with the formula from node `position`
+    };
+
+    Kind kind;
+    union {
+        const typename Step<F>::Round* round;
+        const typename Step<F>::BacktrackingBranching* branching;
+        const CompiledFormula* formula;
+        std::nullptr_t none;
+    } origin;
+    std::size_t position;
+    // Formula: where its operands start on the operand stack, and its sub-procedures.
+    std::size_t operand_base = 0;
+    std::span<const Slot> children = {};
+};
+
+// The working memory of one run at a time.
+template <SolvaneTypes F>
+struct Workspace {
+    std::vector<Continuation<F>> continuations;
+    std::vector<ProcessResult> operands;
+    Environment environment;
+    bool in_use = false;
+
+    // Empties what a run left behind (something only when an exception ended
+    // it) and lets go of memory that an exceptionally deep program made the
+    // vectors grow to, so that it does not stay pinned to every thread.
+    void reset() noexcept {
+        environment.restore(0);
+        release_if_oversized(continuations);
+        release_if_oversized(operands);
+    }
+
+private:
+    static constexpr std::size_t retained_capacity = 1 << 12;
+
+    template <class T>
+    static void release_if_oversized(std::vector<T>& vector) noexcept {
+        vector.clear();
+        if (vector.capacity() > retained_capacity) std::vector<T>().swap(vector);
+    }
+};
+
+// Lends the calling thread's workspace to one run. A run started while the
+// thread's workspace is lent (a demand that prices something itself while
+// being priced) gets a workspace of its own.
+template <SolvaneTypes F>
+class WorkspaceLease {
+public:
+    WorkspaceLease() : workspace_(&thread_workspace()) {
+        if (workspace_->in_use) {
+            own_ = std::make_unique<Workspace<F>>();
+            workspace_ = own_.get();
+        }
+        workspace_->in_use = true;
+    }
+    ~WorkspaceLease() {
+        workspace_->reset();
+        workspace_->in_use = false;
+    }
+    WorkspaceLease(const WorkspaceLease&) = delete;
+    WorkspaceLease& operator=(const WorkspaceLease&) = delete;
+
+    Workspace<F>& workspace() noexcept { return *workspace_; }
+
+private:
+    static Workspace<F>& thread_workspace() {
+        thread_local Workspace<F> workspace;
+        return workspace;
+    }
+
+    std::unique_ptr<Workspace<F>> own_;
+    Workspace<F>* workspace_;
+};
+
+}  // namespace solvane
