@@ -251,8 +251,7 @@ private:
             case formulae::NodeKind::BinaryOperation: {
                 ProcessResult right = std::move(operands.back());
                 operands.pop_back();
-                ProcessResult& left = operands.back();
-                left = apply(node.binary_operator(), std::move(left), std::move(right));
+                apply(node.binary_operator(), operands.back(), std::move(right));
                 break;
             }
             case formulae::NodeKind::Negation: operands.back() = -std::move(operands.back()); break;
@@ -264,14 +263,13 @@ private:
         return nullptr;
     }
 
-    static ProcessResult apply(formulae::BinaryOperator op, ProcessResult left, ProcessResult right) noexcept {
+    static void apply(formulae::BinaryOperator op, ProcessResult& left, ProcessResult&& right) noexcept {
         switch (op) {
-        case formulae::BinaryOperator::Add: return std::move(left) + std::move(right);
-        case formulae::BinaryOperator::Sub: return std::move(left) - std::move(right);
-        case formulae::BinaryOperator::Mult: return std::move(left) * std::move(right);
-        case formulae::BinaryOperator::Div: return std::move(left) / std::move(right);
+        case formulae::BinaryOperator::Add: left += std::move(right); return;
+        case formulae::BinaryOperator::Sub: left -= std::move(right); return;
+        case formulae::BinaryOperator::Mult: left *= std::move(right); return;
+        case formulae::BinaryOperator::Div: left /= std::move(right); return;
         }
-        return left;
     }
 
     // Applies `operation` to a price; an undefined outcome or a signal passes as it is.

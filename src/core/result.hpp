@@ -79,17 +79,30 @@ public:
 
     // Arithmetic on results: the first `Undefined` operand, left before right,
     // is the result, message included; otherwise IEEE 754 double arithmetic.
+    // The compound forms work in place, which is how formulas evaluate.
+    ProcessResult& operator+=(ProcessResult&& right) noexcept {
+        return combine(std::move(right), [](double a, double b) { return a + b; });
+    }
+    ProcessResult& operator-=(ProcessResult&& right) noexcept {
+        return combine(std::move(right), [](double a, double b) { return a - b; });
+    }
+    ProcessResult& operator*=(ProcessResult&& right) noexcept {
+        return combine(std::move(right), [](double a, double b) { return a * b; });
+    }
+    ProcessResult& operator/=(ProcessResult&& right) noexcept {
+        return combine(std::move(right), [](double a, double b) { return a / b; });
+    }
     friend ProcessResult operator+(ProcessResult left, ProcessResult right) noexcept {
-        return combine(std::move(left), std::move(right), [](double a, double b) { return a + b; });
+        return std::move(left += std::move(right));
     }
     friend ProcessResult operator-(ProcessResult left, ProcessResult right) noexcept {
-        return combine(std::move(left), std::move(right), [](double a, double b) { return a - b; });
+        return std::move(left -= std::move(right));
     }
     friend ProcessResult operator*(ProcessResult left, ProcessResult right) noexcept {
-        return combine(std::move(left), std::move(right), [](double a, double b) { return a * b; });
+        return std::move(left *= std::move(right));
     }
     friend ProcessResult operator/(ProcessResult left, ProcessResult right) noexcept {
-        return combine(std::move(left), std::move(right), [](double a, double b) { return a / b; });
+        return std::move(left /= std::move(right));
     }
     // Flips the sign bit of a `Value` (0.0 becomes -0.0); an `Undefined` stays as it is.
     friend ProcessResult operator-(ProcessResult operand) noexcept {
@@ -101,10 +114,11 @@ private:
     ProcessResult() noexcept = default;
 
     template <class Operation>
-    static ProcessResult combine(ProcessResult&& left, ProcessResult&& right, Operation operation) noexcept {
-        if (!left.is_value_) return std::move(left);
-        if (!right.is_value_) return std::move(right);
-        return value(operation(left.number_, right.number_));
+    ProcessResult& combine(ProcessResult&& right, Operation operation) noexcept {
+        if (!is_value_) return *this;
+        if (!right.is_value_) return *this = std::move(right);
+        number_ = operation(number_, right.number_);
+        return *this;
     }
 
     double number_ = 0.0;
