@@ -88,11 +88,13 @@ std::variant<AST, FormulaParseError> Driver::run() {
         grammar::Action action = grammar::actions[top_state()][column];
         for (; action.move == Move::Reduce; action = grammar::actions[top_state()][column]) {
             [[maybe_unused]] const bool reduced = reduce(action.target);
-            assert(reduced);  // only the end of the input accepts
+            assert(reduced);  // the generator puts "accept" in the end-of-input column only
         }
         if (action.move == Move::Error) return UnexpectedToken{token, expected()};
 
         Slot shifted{action.target, {}, 0, token.text};
+        // Checked only once the grammar takes the token, so that a misplaced
+        // reference is reported as the syntax error it is.
         if (is_reference(token.kind)) {
             const std::string_view digits = token.text.substr(1);
             const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), shifted.reference);

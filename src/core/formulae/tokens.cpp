@@ -20,6 +20,7 @@ constexpr std::array<std::string_view, 19> wide_whitespace = {
 std::size_t whitespace_length(std::string_view text) {
     const char first = text.front();
     if (first == ' ' || (first >= '\t' && first <= '\r')) return 1;
+    if (static_cast<unsigned char>(first) < 0x80) return 0;  // other ASCII
     for (std::string_view space : wide_whitespace) {
         if (text.starts_with(space)) return space.size();
     }
