@@ -50,6 +50,7 @@ public:
         // LiteralNumber: never NaN; negative only by a folded unary minus.
         double literal() const noexcept { return payload_.literal; }
         // BinaryOperation: its operands are the two subtrees just before it.
+        // (A Negation has no payload; its operand is the subtree before it.)
         BinaryOperator binary_operator() const noexcept { return operator_; }
 
     private:
@@ -57,7 +58,8 @@ public:
 
         NodeKind kind_;
         BinaryOperator operator_;
-        // Variable: where its name lies in the tree's name pool.
+        // Variable: where its name lies in the tree's name pool. 48 bits
+        // hold any name that fits in memory and keep the node at 16 bytes.
         std::uint64_t name_size_ : 48;
         union {
             double literal;

@@ -9,8 +9,8 @@
 namespace solvane::formulae {
 namespace {
 
-// Far beyond any exponent that can matter, yet far from overflowing when a
-// mantissa's length is added to it.
+// Far beyond any exponent that can matter, yet with room for one more digit
+// and for a mantissa's length to be added without overflowing.
 constexpr std::int64_t exponent_bound = std::int64_t{1} << 59;
 
 std::int64_t saturated_exponent(std::string_view text) {
@@ -24,8 +24,7 @@ std::int64_t saturated_exponent(std::string_view text) {
 }
 
 // Whether a number that a double cannot hold is too large rather than too
-// small: its leading nonzero digit stands at a positive power of ten. A
-// mantissa of zeros only cannot be out of range.
+// small: its leading nonzero digit stands at a positive power of ten.
 bool too_large(std::string_view text) {
     const std::size_t exponent_mark = text.find_first_of("eE");
     const std::string_view mantissa = text.substr(0, exponent_mark);
@@ -34,7 +33,7 @@ bool too_large(std::string_view text) {
 
     const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
     const std::size_t leading = mantissa.find_first_not_of("0.");
-    assert(leading != std::string_view::npos);
+    if (leading == std::string_view::npos) return false;  // zero, whatever the exponent
     // The power of ten of the leading digit: 2 for "123", -1 for "0.12".
     const std::int64_t power = leading < point ? static_cast<std::int64_t>(point - leading) - 1
                                                : -static_cast<std::int64_t>(leading - point);
