@@ -41,17 +41,15 @@ bool in_range(const T& x, const std::optional<T>& lower, const std::optional<T>&
     return (!lower || at_least(x, *lower)) && (!upper || below(x, *upper));
 }
 
-// The attribute `name` is present and lies in [lower, upper), bounds optional or not.
-template <class Value, class D, class Bound>
-bool attribute_in_range(const D& demand, std::string_view name, const Bound& lower, const Bound& upper) {
-    const Value* attribute = demand.attr(name);
+// The attribute is present and lies in [lower, upper), bounds optional or not.
+template <class Value, class Bound>
+bool present_in_range(const Value* attribute, const Bound& lower, const Bound& upper) {
     return attribute != nullptr && in_range<Value>(*attribute, lower, upper);
 }
 
-// The attribute `name` is present and equals `expected` (the demand's value on the left).
-template <class Value, class D>
-bool attribute_equals(const D& demand, std::string_view name, const Value& expected) {
-    const Value* attribute = demand.attr(name);
+// The attribute is present and equals `expected` (the demand's value on the left).
+template <class Value>
+bool present_and_equal(const Value* attribute, const Value& expected) {
     return attribute != nullptr && *attribute == expected;
 }
 
@@ -131,11 +129,11 @@ private:
     }
     template <class D>
     static bool holds(const AttributeInRange& test, const D& demand) {
-        return detail::attribute_in_range<Value>(demand, test.name, test.lower, test.upper);
+        return detail::present_in_range<Value>(demand.attr(test.name), test.lower, test.upper);
     }
     template <class D>
     static bool holds(const MatchesAttributes& test, const D& demand) {
-        return detail::attribute_equals(demand, test.name, test.expected);
+        return detail::present_and_equal<Value>(demand.attr(test.name), test.expected);
     }
     template <class D>
     static bool holds(const Otherwise&, const D&) {
@@ -191,42 +189,50 @@ struct MatrixCondition {
     // Whether the condition holds for `demand`; reads only what the test needs.
     template <PriceDemand<F> D>
     bool matches(const D& demand) const {
-        return std::visit([&demand](const auto& test) { return holds(test, demand); }, test);
+        return matches(demand, [&demand](std::string_view name) { return demand.attr(name); });
+    }
+
+    // As `matches`, but reads an attribute through `attribute_of(name)`, which
+    // must give what `demand.attr(name)` gives. A matrix uses it to ask the
+    // demand for each attribute once for all its rows.
+    template <PriceDemand<F> D, class AttributeOf>
+    bool matches(const D& demand, AttributeOf&& attribute_of) const {
+        return std::visit([&](const auto& test) { return holds(test, demand, attribute_of); }, test);
     }
 
 private:
-    template <class D>
-    static bool holds(const DemandDateInRange& test, const D& demand) {
+    template <class D, class AttributeOf>
+    static bool holds(const DemandDateInRange& test, const D& demand, AttributeOf&) {
         return detail::in_range<Date>(demand.date(), test.start, test.end);
     }
-    template <class D>
-    static bool holds(const DemandDateIs& test, const D& demand) {
+    template <class D, class AttributeOf>
+    static bool holds(const DemandDateIs& test, const D& demand, AttributeOf&) {
         return test.date == demand.date();
     }
-    template <class D>
-    static bool holds(const ExecutionDateInRange& test, const D& demand) {
+    template <class D, class AttributeOf>
+    static bool holds(const ExecutionDateInRange& test, const D& demand, AttributeOf&) {
         return detail::in_range<Date>(demand.start_date(), test.start, test.end);
     }
-    template <class D>
-    static bool holds(const ExecutionDateIs& test, const D& demand) {
+    template <class D, class AttributeOf>
+    static bool holds(const ExecutionDateIs& test, const D& demand, AttributeOf&) {
         return test.date == demand.start_date();
     }
-    template <class D>
-    static bool holds(const QuantityInRange& test, const D& demand) {
+    template <class D, class AttributeOf>
+    static bool holds(const QuantityInRange& test, const D& demand, AttributeOf&) {
         return detail::in_range<double>(demand.quantity(), test.min, test.max);
     }
-    template <class D>
-    static bool holds(const QuantityIs& test, const D& demand) {
+    template <class D, class AttributeOf>
+    static bool holds(const QuantityIs& test, const D& demand, AttributeOf&) {
         // A NaN difference (a NaN quantity, or equal infinities) is never within tolerance.
         return std::abs(test.quantity - demand.quantity()) < tolerance;
     }
-    template <class D>
-    static bool holds(const AttributeInRange& test, const D& demand) {
-        return detail::attribute_in_range<Value>(demand, test.name, test.lower, test.upper);
+    template <class D, class AttributeOf>
+    static bool holds(const AttributeInRange& test, const D&, AttributeOf& attribute_of) {
+        return detail::present_in_range<Value>(attribute_of(test.name), test.lower, test.upper);
     }
-    template <class D>
-    static bool holds(const AttributeIs& test, const D& demand) {
-        return detail::attribute_equals(demand, test.name, test.expected);
+    template <class D, class AttributeOf>
+    static bool holds(const AttributeIs& test, const D&, AttributeOf& attribute_of) {
+        return detail::present_and_equal<Value>(attribute_of(test.name), test.expected);
     }
 };
 

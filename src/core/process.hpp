@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstddef>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -138,8 +139,9 @@ private:
     const S* enter(const typename S::Identity& step) { return &steps_[step.child]; }
 
     const S* enter(const typename S::Matrix& step) {
+        workspace_.matrix_attributes.assign(step.attributes.size(), {});
         for (const CompiledRow<F>& row : step.rows) {
-            if (!row_matches(row)) continue;
+            if (!row_matches(step, row)) continue;
             if (const double* fixed = std::get_if<double>(&row.result)) return finish(ProcessResult::value(*fixed));
             // The row's variables override the current ones, and its defaults
             // fill what is still unbound.
@@ -155,9 +157,16 @@ private:
         return finish(ProcessResult::undefined(UndefinedReason::NoMatrixRowMatched));
     }
 
-    bool row_matches(const CompiledRow<F>& row) const {
-        for (const MatrixCondition<F>& condition : row.conditions) {
-            if (!condition.matches(demand_)) return false;
+    // Tests the row's conditions in order. The demand is asked for an attribute
+    // once per matrix evaluation, not once per row.
+    bool row_matches(const typename S::Matrix& matrix, const CompiledRow<F>& row) {
+        for (const CompiledCondition<F>& compiled : row.conditions) {
+            auto attribute_of = [&](std::string_view) {
+                AttributeRead<F>& read = workspace_.matrix_attributes[compiled.attribute];
+                if (!read.done) read = {demand_.attr(matrix.attributes[compiled.attribute]), true};
+                return read.value;
+            };
+            if (!compiled.condition.matches(demand_, attribute_of)) return false;
         }
         return true;
     }

@@ -40,8 +40,15 @@ struct CompiledBranch {
 };
 
 template <SolvaneTypes F>
+struct CompiledCondition {
+    MatrixCondition<F> condition;
+    // An attribute condition's attribute: its position in the matrix's list.
+    std::uint32_t attribute;
+};
+
+template <SolvaneTypes F>
 struct CompiledRow {
-    std::vector<MatrixCondition<F>> conditions;
+    std::vector<CompiledCondition<F>> conditions;
     Bindings variables;
     Bindings defaults;
     std::variant<CompiledFormula, double> result;
@@ -96,6 +103,8 @@ struct Step {
     };
     struct Matrix {
         std::vector<CompiledRow<F>> rows;
+        // The attributes the rows' conditions read, each once.
+        std::vector<std::string> attributes;
     };
 
     std::variant<Constant, Undefined, Attribute, Variable, Round, Ceil, Floor, SetEnv, SetFallback, Branching,
@@ -145,10 +154,11 @@ private:
     }
     S::Identity compile(typename P::Identity&& p) { return {slot_of_(p.procedure)}; }
     S::Matrix compile(typename P::Matrix&& p) {
+        MatrixAttributeNames attributes;
         std::vector<CompiledRow<F>> rows;
         rows.reserve(p.rows.size());
-        for (MatrixRow<F>& row : p.rows) rows.push_back(compile_row(std::move(row)));
-        return {std::move(rows)};
+        for (MatrixRow<F>& row : p.rows) rows.push_back(compile_row(std::move(row), attributes));
+        return {std::move(rows), std::move(attributes).names()};
     }
 
     Bindings bindings(const VariableMap& map) {
@@ -179,12 +189,36 @@ private:
         return {std::move(source), std::move(variables)};
     }
 
-    CompiledRow<F> compile_row(MatrixRow<F>&& row) {
-        std::vector<MatrixCondition<F>> conditions;
+    // Numbers the attributes that a matrix's conditions read, in order of first use.
+    class MatrixAttributeNames {
+    public:
+        std::uint32_t number(const MatrixCondition<F>& condition) {
+            return std::visit(
+                [this](const auto& test) -> std::uint32_t {
+                    if constexpr (requires { test.name; }) {
+                        auto [entry, added] = numbers_.try_emplace(test.name, static_cast<std::uint32_t>(names_.size()));
+                        if (added) names_.push_back(test.name);
+                        return entry->second;
+                    } else {
+                        return 0;  // reads no attribute
+                    }
+                },
+                condition.test);
+        }
+        std::vector<std::string> names() && { return std::move(names_); }
+
+    private:
+        std::vector<std::string> names_;
+        std::unordered_map<std::string, std::uint32_t> numbers_;
+    };
+
+    CompiledRow<F> compile_row(MatrixRow<F>&& row, MatrixAttributeNames& attributes) {
+        std::vector<CompiledCondition<F>> conditions;
         LaterCellWins variables(names_), defaults(names_);
         for (MatrixCell<F>& cell : row.cells) {
             if (auto* condition = std::get_if<typename MatrixCell<F>::Condition>(&cell.cell)) {
-                conditions.push_back(std::move(condition->condition));
+                const std::uint32_t attribute = attributes.number(condition->condition);
+                conditions.push_back({std::move(condition->condition), attribute});
             } else if (auto* variable = std::get_if<typename MatrixCell<F>::Variable>(&cell.cell)) {
                 variables.set(variable->name, variable->value);
             } else {

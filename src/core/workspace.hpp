@@ -42,12 +42,22 @@ struct Continuation {
     std::span<const Slot> children = {};
 };
 
+// An attribute of the demand as a matrix evaluation read it, if it did yet.
+template <SolvaneTypes F>
+struct AttributeRead {
+    const typename F::Value* value = nullptr;
+    bool done = false;
+};
+
 // The working memory of one run at a time.
 template <SolvaneTypes F>
 struct Workspace {
     std::vector<Continuation<F>> continuations;
     std::vector<ProcessResult> operands;
     Environment environment;
+    // The attributes of the matrix being evaluated. Matrix evaluations never
+    // nest: a row's conditions are all tested before anything below it runs.
+    std::vector<AttributeRead<F>> matrix_attributes;
     bool in_use = false;
 
     // Empties what a run left behind (something only when an exception ended

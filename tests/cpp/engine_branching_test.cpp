@@ -145,6 +145,26 @@ TEST_F(Matrices, TheFirstRowWhoseConditionsAllHoldPrices) {
     EXPECT_TRUE(prices(matrix({Row{{condition({0, 1})}, 1.0}, Row{{}, 2.0}}), Expected::price_of(2.0)));
 }
 
+TEST_F(Matrices, AskTheDemandForEachAttributeOncePerEvaluationAndOnlyWhenTested) {
+    auto zone_is = [](double zone) { return Cell{Cell::Condition{Cond{Cond::AttributeIs{"zone", number(zone)}}}}; };
+    auto size_is = [](double size) { return Cell{Cell::Condition{Cond{Cond::AttributeIs{"size", number(size)}}}}; };
+    demand.attributes = {{"zone", number(3)}, {"size", number(1)}};
+    const ProcedureIndex zones = matrix({Row{{zone_is(1), size_is(1)}, 1.0}, Row{{zone_is(2), size_is(1)}, 2.0},
+                                         Row{{zone_is(3), size_is(1)}, 3.0}, Row{{size_is(2)}, 4.0}});
+    EXPECT_TRUE(prices(zones, Expected::price_of(3.0)));
+    EXPECT_TRUE(prices(zones, Expected::price_of(3.0)));
+    EXPECT_EQ(demand.reads_of("zone"), 2);
+    EXPECT_EQ(demand.reads_of("size"), 2);
+
+    demand.attributes.erase("zone");
+    EXPECT_TRUE(prices(zones, Expected::undefined("Not matched row in matrix")));
+    EXPECT_EQ(demand.reads_of("zone"), 3);
+    EXPECT_EQ(demand.reads_of("size"), 3);
+
+    EXPECT_TRUE(prices(matrix({Row{{}, 5.0}, Row{{zone_is(1)}, 1.0}}), Expected::price_of(5.0)));
+    EXPECT_EQ(demand.reads_of("zone"), 3);
+}
+
 TEST_F(Matrices, ALaterVariableCellOfTheSameNameWins) {
     EXPECT_TRUE(prices(matrix({Row{{variable("x", 1), variable("x", 2)}, formula("x")}}), Expected::price_of(2)));
     EXPECT_TRUE(prices(matrix({Row{{fallback("x", 1), fallback("x", 2)}, formula("x")}}), Expected::price_of(2)));
