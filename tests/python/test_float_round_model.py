@@ -100,7 +100,7 @@ FAMILIES = [
 def places_for(rng: random.Random, case: int) -> int:
     # Every other case walks through all precisions; the rest favour the
     # places at which decimals actually get rounded.
-    return case % (MAX_PLACES + 1) if case % 2 else rng.randint(0, 29)
+    return (case // 2) % (MAX_PLACES + 1) if case % 2 else rng.randint(0, 29)
 
 
 def expected_float_round(value: float, places: int) -> dict[str, float]:
