@@ -57,7 +57,7 @@ public:
             next = resume();
         }
         assert(!backtracking_);
-        return std::move(outcome_);
+        return ProcessResult(outcome_);
     }
 
 private:
@@ -70,23 +70,23 @@ private:
         return std::visit([this](const auto& body) { return enter(body); }, step.body);
     }
 
-    const S* enter(const typename S::Constant& step) { return finish(ProcessResult::value(step.value)); }
+    const S* enter(const typename S::Constant& step) { return finish(ResultView::value(step.value)); }
 
     const S* enter(const typename S::Undefined& step) {
-        return finish(step.title ? ProcessResult::undefined(UndefinedReason::Titled, *step.title)
-                                 : ProcessResult::undefined(UndefinedReason::Unexplained));
+        return finish(step.title ? ResultView::undefined(UndefinedReason::Titled, *step.title)
+                                 : ResultView::undefined(UndefinedReason::Unexplained));
     }
 
     const S* enter(const typename S::Attribute& step) {
         const typename F::Value* attribute = demand_.attr(step.name);
-        if (attribute == nullptr) return finish(ProcessResult::undefined(UndefinedReason::MissingAttribute, step.name));
-        if (auto number = F::to_float(*attribute)) return finish(ProcessResult::value(*number));
-        return finish(ProcessResult::undefined(UndefinedReason::AttributeWrongType, step.name));
+        if (attribute == nullptr) return finish(ResultView::undefined(UndefinedReason::MissingAttribute, step.name));
+        if (auto number = F::to_float(*attribute)) return finish(ResultView::value(*number));
+        return finish(ResultView::undefined(UndefinedReason::AttributeWrongType, step.name));
     }
 
     const S* enter(const typename S::Variable& step) {
         const double* bound = workspace_.environment.find(step.variable);
-        return finish(ProcessResult::value(bound != nullptr ? *bound : step.fallback));
+        return finish(ResultView::value(bound != nullptr ? *bound : step.fallback));
     }
 
     const S* enter(const typename S::Round& step) {
@@ -122,7 +122,7 @@ private:
         for (const CompiledBranch<F>& branch : step.branches) {
             if (branch.predicate.execute_predicate(demand_)) return &steps_[branch.target];
         }
-        return finish(ProcessResult::undefined(UndefinedReason::NoBranchMatched));
+        return finish(ResultView::undefined(UndefinedReason::NoBranchMatched));
     }
 
     const S* enter(const typename S::BacktrackingBranching& step) {
@@ -142,7 +142,7 @@ private:
         workspace_.matrix_attributes.assign(step.attributes.size(), {});
         for (const CompiledRow<F>& row : step.rows) {
             if (!row_matches(step, row)) continue;
-            if (const double* fixed = std::get_if<double>(&row.result)) return finish(ProcessResult::value(*fixed));
+            if (const double* fixed = std::get_if<double>(&row.result)) return finish(ResultView::value(*fixed));
             // The row's variables override the current ones, and its defaults
             // fill what is still unbound.
             push_restore();
@@ -154,7 +154,7 @@ private:
         // Inside a backtracking branch procedure, a matrix without a price
         // sends that procedure on to its next branch.
         if (backtracking_level_ > 0) return signal_backtracking();
-        return finish(ProcessResult::undefined(UndefinedReason::NoMatrixRowMatched));
+        return finish(ResultView::undefined(UndefinedReason::NoMatrixRowMatched));
     }
 
     // Tests the row's conditions in order. The demand is asked for an attribute
@@ -204,7 +204,7 @@ private:
                 pop();
                 return nullptr;
             }
-            workspace_.operands.push_back(std::move(outcome_));
+            workspace_.operands.push_back(outcome_);
             return continue_formula();
         }
         return nullptr;
@@ -224,7 +224,7 @@ private:
         pop();
         --backtracking_level_;
         if (backtracking_level_ > 0) return signal_backtracking();
-        return finish(ProcessResult::undefined(UndefinedReason::NoMatchingBranch));
+        return finish(ResultView::undefined(UndefinedReason::NoMatchingBranch));
     }
 
     // Walks the innermost formula continuation's nodes from its position on,
@@ -235,14 +235,14 @@ private:
         const CompiledFormula& compiled = *top.origin.formula;
         const formulae::AST& ast = compiled.formula.ast();
         const std::span<const formulae::AST::Node> nodes = ast.postfix();
-        std::vector<ProcessResult>& operands = workspace_.operands;
+        std::vector<ResultView>& operands = workspace_.operands;
         for (std::size_t position = top.position; position < nodes.size(); ++position) {
             const formulae::AST::Node& node = nodes[position];
             switch (node.kind()) {
             case formulae::NodeKind::Variable: {
                 const double* bound = workspace_.environment.find(compiled.variables[position]);
-                operands.push_back(bound != nullptr ? ProcessResult::value(*bound)
-                                                    : ProcessResult::undefined(UndefinedReason::MissingVariable,
+                operands.push_back(bound != nullptr ? ResultView::value(*bound)
+                                                    : ResultView::undefined(UndefinedReason::MissingVariable,
                                                                                ast.variable_name(node)));
                 break;
             }
@@ -253,43 +253,43 @@ private:
                     top.position = position + 1;
                     return &steps_[top.children[number - 1]];
                 }
-                operands.push_back(ProcessResult::undefined(UndefinedReason::SubstepOutOfRange, {}, number));
+                operands.push_back(ResultView::undefined(UndefinedReason::SubstepOutOfRange, {}, number));
                 break;
             }
-            case formulae::NodeKind::LiteralNumber: operands.push_back(ProcessResult::value(node.literal())); break;
+            case formulae::NodeKind::LiteralNumber: operands.push_back(ResultView::value(node.literal())); break;
             case formulae::NodeKind::BinaryOperation: {
-                ProcessResult right = std::move(operands.back());
+                const ResultView right = operands.back();
                 operands.pop_back();
-                apply(node.binary_operator(), operands.back(), std::move(right));
+                apply(node.binary_operator(), operands.back(), right);
                 break;
             }
-            case formulae::NodeKind::Negation: operands.back() = -std::move(operands.back()); break;
+            case formulae::NodeKind::Negation: operands.back() = -operands.back(); break;
             }
         }
-        outcome_ = std::move(operands.back());
+        outcome_ = operands.back();
         operands.pop_back();
         pop();
         return nullptr;
     }
 
-    static void apply(formulae::BinaryOperator op, ProcessResult& left, ProcessResult&& right) noexcept {
+    static void apply(formulae::BinaryOperator op, ResultView& left, const ResultView& right) noexcept {
         switch (op) {
-        case formulae::BinaryOperator::Add: left += std::move(right); return;
-        case formulae::BinaryOperator::Sub: left -= std::move(right); return;
-        case formulae::BinaryOperator::Mult: left *= std::move(right); return;
-        case formulae::BinaryOperator::Div: left /= std::move(right); return;
+        case formulae::BinaryOperator::Add: left += right; return;
+        case formulae::BinaryOperator::Sub: left -= right; return;
+        case formulae::BinaryOperator::Mult: left *= right; return;
+        case formulae::BinaryOperator::Div: left /= right; return;
         }
     }
 
     // Applies `operation` to a price; an undefined outcome or a signal passes as it is.
     template <class Operation>
     const S* map_price(Operation operation) {
-        if (!backtracking_ && outcome_.is_value()) outcome_ = ProcessResult::value(operation(outcome_.number()));
+        if (!backtracking_ && outcome_.is_value()) outcome_ = ResultView::value(operation(outcome_.number()));
         return nullptr;
     }
 
-    const S* finish(ProcessResult outcome) {
-        outcome_ = std::move(outcome);
+    const S* finish(ResultView outcome) {
+        outcome_ = outcome;
         return nullptr;
     }
 
@@ -317,7 +317,7 @@ private:
     const StepTable<F>& steps_;
     const D& demand_;
     Workspace<F>& workspace_;
-    ProcessResult outcome_ = ProcessResult::undefined(UndefinedReason::Unexplained);
+    ResultView outcome_ = ResultView::undefined(UndefinedReason::Unexplained);
     bool backtracking_ = false;
     // How many backtracking branch procedures are under way. Wide enough never
     // to wrap: any depth of nesting behaves alike.

@@ -4,7 +4,7 @@
 
 namespace solvane {
 
-std::optional<std::string> ProcessResult::message() const {
+std::optional<std::string> ResultView::message() const {
     if (is_value_) return std::nullopt;
     const std::string text(cited_text_);
     switch (reason_) {
@@ -23,20 +23,16 @@ std::optional<std::string> ProcessResult::message() const {
 }
 
 std::variant<double, std::optional<std::string>> ProcessResult::map_result() && {
-    if (is_value_) return number_;
+    if (is_value()) return number();
     return message();
 }
 
 ProcessResult ProcessResult::clone() const {
-    ProcessResult copy;
-    copy.is_value_ = is_value_;
-    copy.reason_ = reason_;
-    copy.number_ = number_;
-    copy.cited_number_ = cited_number_;
-    if (!cited_text_.empty()) {
-        copy.owned_text_ = std::make_unique<const std::string>(cited_text_);
-        copy.cited_text_ = *copy.owned_text_;
-    }
+    const std::string_view cited = view_.cited_text();
+    if (cited.empty()) return ProcessResult(view_);
+    ProcessResult copy(view_);
+    copy.owned_text_ = std::make_unique<const std::string>(cited);
+    copy.view_.cite(*copy.owned_text_);
     return copy;
 }
 

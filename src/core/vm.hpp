@@ -72,7 +72,7 @@ public:
     template <PriceDemand<F> D>
     ProcessResult execute(const D& demand, ProcedureIndex procedure) const {
         const auto found = slots_.find(procedure);
-        if (found == slots_.end()) return ProcessResult::undefined(UndefinedReason::EngineError);
+        if (found == slots_.end()) return ProcessResult(ResultView::undefined(UndefinedReason::EngineError));
         WorkspaceLease<F> lease;
         return Process<F, D>(steps_, names_.size(), demand, lease.workspace()).execute(steps_[found->second]);
     }

@@ -53,7 +53,7 @@ struct AttributeRead {
 template <SolvaneTypes F>
 struct Workspace {
     std::vector<Continuation<F>> continuations;
-    std::vector<ProcessResult> operands;
+    std::vector<ResultView> operands;
     Environment environment;
     // The attributes of the matrix being evaluated. Matrix evaluations never
     // nest: a row's conditions are all tested before anything below it runs.

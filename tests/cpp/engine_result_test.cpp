@@ -19,7 +19,7 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 ProcessResult value(double number) { return ProcessResult::value(number); }
 ProcessResult undefined(std::string_view message) { return ProcessResult::annotated_undefined(message); }
-ProcessResult unexplained() { return ProcessResult::undefined(UndefinedReason::Unexplained); }
+ProcessResult unexplained() { return ProcessResult(ResultView::undefined(UndefinedReason::Unexplained)); }
 
 TEST(ProcessResultArithmetic, FirstUndefinedOperandLeftBeforeRightIsTheResult) {
     EXPECT_TRUE(gives(undefined("m1") + undefined("m2"), Expected::undefined("m1")));
@@ -80,13 +80,13 @@ TEST(ProcessResultMessages, AreFormedFromTheReasonAndWhatItCites) {
                           Case{UndefinedReason::NoMatrixRowMatched, "Not matched row in matrix"},
                           Case{UndefinedReason::MissingVariable, "Varible size is missing"},
                           Case{UndefinedReason::SubstepOutOfRange, "IndexError 12"}}) {
-        EXPECT_EQ(ProcessResult::undefined(c.reason, "size", 12).message(), c.expected);
+        EXPECT_EQ(ResultView::undefined(c.reason, "size", 12).message(), c.expected);
     }
 }
 
 TEST(ProcessResultClone, OwnsWhatItCites) {
     auto cited = std::make_unique<std::string>("a name long enough to live on the heap");
-    ProcessResult original = ProcessResult::undefined(UndefinedReason::MissingAttribute, *cited);
+    ProcessResult original(ResultView::undefined(UndefinedReason::MissingAttribute, *cited));
     ProcessResult copy = original.clone();
     cited.reset();
     ProcessResult moved = std::move(copy);
