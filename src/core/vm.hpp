@@ -81,7 +81,7 @@ public:
     VM clone() const { return *this; }
 
 private:
-    static constexpr std::size_t max_reserved_procedures = std::size_t{1} << 20;
+    static constexpr std::size_t max_reserved_procedures = std::size_t{1} << 16;
 
     std::unordered_map<ProcedureIndex, Slot> slots_;
     StepTable<F> steps_;
