@@ -22,6 +22,8 @@ fi
 stamp="$venv/.requirements"
 if ! cmp -s "$repo/requirements-dev.txt" "$stamp"; then
     log "installing Python tools into the venv"
-    "$venv/bin/python" -m pip install -q --disable-pip-version-check -r "$repo/requirements-dev.txt"
+    # The machine's pip configuration may name local indexes that are absent; pip says so per package.
+    "$venv/bin/python" -m pip install -q --disable-pip-version-check -r "$repo/requirements-dev.txt" 2>&1 \
+        | { grep -v "^WARNING: Location 'file:" || true; } >&2
     cp "$repo/requirements-dev.txt" "$stamp"
 fi
