@@ -35,6 +35,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"a-b-c", "((a - b) - c)"},
                     ParseCase{"a/b/c", "((a / b) / c)"},
                     ParseCase{"a*b+c/d", "((a * b) + (c / d))"},
+                    ParseCase{"1-2+3", "((1 - 2) + 3)"},
+                    ParseCase{"1/2*3", "((1 / 2) * 3)"},
+                    ParseCase{"a-b*c-d", "((a - (b * c)) - d)"},
                     ParseCase{"-x*y", "(-x * y)"},
                     ParseCase{"2*-3", "(2 * -3)"},
                     ParseCase{"x--3", "(x - -3)"},
@@ -57,6 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"-(-x)", "x"},
                     ParseCase{"---x", "-x"},
                     ParseCase{"-(1+2)", "-(1 + 2)"},
+                    ParseCase{"-2*3", "(-2 * 3)"},
+                    ParseCase{"-(2*3)", "-(2 * 3)"},
+                    ParseCase{"- x * y", "(-x * y)"},
+                    ParseCase{"2--3", "(2 - -3)"},
+                    ParseCase{"-(-x*y)", "-(-x * y)"},
                     ParseCase{"-#4", "-#4"},
                     ParseCase{"-1e400", "-1e999"}));
 
@@ -74,7 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{" 1 + ", "error UnexpectedEnd { location: 4, expected: " + operands + " }"},
                     ParseCase{"-", "error UnexpectedEnd { location: 1, expected: " + operands + " }"},
                     ParseCase{"(1", R"(error UnexpectedEnd { location: 2, expected: ["\")\""] })"},
-                    ParseCase{"2 * (3 + 4", R"(error UnexpectedEnd { location: 10, expected: ["\")\""] })"}));
+                    ParseCase{"2 * (3 + 4", R"(error UnexpectedEnd { location: 10, expected: ["\")\""] })"},
+                    ParseCase{"((1) ", R"(error UnexpectedEnd { location: 4, expected: ["\")\""] })"},
+                    ParseCase{"x * -", "error UnexpectedEnd { location: 5, expected: " + operands + " }"}));
 
 INSTANTIATE_TEST_SUITE_P(
     UnexpectedToken, FormulaParse,
@@ -85,6 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"1)", R"~(error UnexpectedToken { token: (1, 7, ")", 2), expected: [] })~"},
                     ParseCase{"x)", R"~(error UnexpectedToken { token: (1, 7, ")", 2), expected: [] })~"},
                     ParseCase{"(1))", R"~(error UnexpectedToken { token: (3, 7, ")", 4), expected: [] })~"},
+                    ParseCase{"a - b * c)", R"~(error UnexpectedToken { token: (9, 7, ")", 10), expected: [] })~"},
+                    // The operand is reduced all the way up before the refusal.
+                    ParseCase{"(x * y 2", R"(error UnexpectedToken { token: (7, 5, "2", 8), expected: )" + closing_or_operators + " }"},
+                    ParseCase{"(1) 2", R"(error UnexpectedToken { token: (4, 5, "2", 5), expected: )" + operators + " }"},
+                    ParseCase{"1 * )", R"~(error UnexpectedToken { token: (4, 7, ")", 5), expected: )~" + operands + " }"},
+                    ParseCase{"-*", R"(error UnexpectedToken { token: (1, 8, "*", 2), expected: )" + operands + " }"},
                     ParseCase{"()", R"~(error UnexpectedToken { token: (1, 7, ")", 2), expected: )~" + operands + " }"},
                     ParseCase{"+1", R"(error UnexpectedToken { token: (0, 9, "+", 1), expected: )" + operands + " }"},
                     ParseCase{"2 x", R"(error UnexpectedToken { token: (2, 3, "x", 3), expected: )" + operators + " }"},
@@ -124,6 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
                               R"(error UnexpectedToken { token: (2, 2, "'\u{0}\u{1B}\u{7F}'", 7), expected: )" + operators + " }"},
                     ParseCase{"1 '\u2028\u0085\u00a0\u202e\ufeff'",
                               R"(error UnexpectedToken { token: (2, 2, "'\u{2028}\u{85}\u{A0}\u{202E}\u{FEFF}'", 17), expected: )" + operators + " }"},
+                    // Format characters are invisible whatever their script.
+                    ParseCase{"1 '\u0890\u08e2\U0001343f\u180e'",
+                              R"(error UnexpectedToken { token: (2, 2, "'\u{890}\u{8E2}\u{1343F}\u{180E}'", 17), expected: )" + operators + " }"},
                     ParseCase{"1 '\u00e9\u20ac\U0001F600 \u4e2d'",
                               "error UnexpectedToken { token: (2, 2, \"'\u00e9\u20ac\U0001F600 \u4e2d'\", 17), expected: " + operators + " }"},
                     // Bytes that are not UTF-8 at all are shown one by one.
