@@ -77,6 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LexerCase{"#01", {{}, 0}},
                     LexerCase{"$", {{}, 0}},
                     LexerCase{"# 1", {{}, 0}},
+                    LexerCase{"#a", {{}, 0}},
+                    LexerCase{"#1a $2.5", {{{HashReference, "#1"}, {Identifier, "a"}, {DollarReference, "$2"}}, 6}},
                     LexerCase{"\"\"", {{}, 0}},
                     LexerCase{"''", {{}, 0}},
                     LexerCase{"\"x", {{}, 0}},
@@ -97,6 +99,11 @@ INSTANTIATE_TEST_SUITE_P(
                     // Look-alikes of whitespace that are not: zero-width space, word joiner.
                     LexerCase{"1\u200b", {{{Number, "1"}}, 1}},
                     LexerCase{"1\u2060", {{{Number, "1"}}, 1}},
+                    // Separators that some libraries count as whitespace.
+                    LexerCase{"1\x1c", {{{Number, "1"}}, 1}},
+                    LexerCase{"1\x1f", {{{Number, "1"}}, 1}},
+                    LexerCase{"1\u180e", {{{Number, "1"}}, 1}},
+                    LexerCase{"1\ufeff", {{{Number, "1"}}, 1}},
                     LexerCase{"1 %", {{{Number, "1"}}, 2}}));
 
 }  // namespace
