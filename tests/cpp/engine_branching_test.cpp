@@ -124,6 +124,43 @@ TEST_F(Branching, AnAbandonedBranchLeavesNoBindingBehind) {
     EXPECT_TRUE(prices(backtracking({always(bound_then_failed), always(read_x)}), Expected::price_of(9)));
 }
 
+// A backtracking branch procedure that has finished, with a price or
+// exhausted, no longer encloses what its caller evaluates next.
+TEST_F(Branching, ABacktrackingProcedureEnclosesOnlyWhatItEvaluates) {
+    const ProcedureIndex finished = backtracking({always(five)});
+    const ProcedureIndex exhausted = backtracking({});
+    const ProcedureIndex then_matrix = with(P{P::Formula{formula("#1 + #2"), {finished, empty_matrix}}});
+    EXPECT_TRUE(prices(then_matrix, Expected::undefined("Not matched row in matrix")));
+    EXPECT_TRUE(prices(with(P{P::Formula{formula("#1 + #2"), {exhausted, empty_matrix}}}),
+                       Expected::undefined("No matching branch")));
+    // Inside an outer one, the matrix after the finished procedure sends the outer one on.
+    EXPECT_TRUE(prices(backtracking({always(then_matrix), always(seven)}), Expected::price_of(7)));
+}
+
+TEST_F(Branching, AnAbandonedBranchLeavesTheFormulaAroundItIntact) {
+    const ProcedureIndex read_x = with(P{P::GetVariable{"x", 9}});
+    const ProcedureIndex bound_then_failed = with(P{P::SetEnv{{{"x", 1}}, empty_matrix}});
+    const ProcedureIndex abandoned = with(P{P::Formula{formula("5 * #1"), {bound_then_failed}}});
+    const ProcedureIndex search = backtracking({always(abandoned), always(read_x)});
+    EXPECT_TRUE(prices(with(P{P::Formula{formula("100 + #1"), {search}}}), Expected::price_of(109)));
+
+    // The bindings of a branch that priced end with it too.
+    const ProcedureIndex bound = with(P{P::SetEnv{{{"x", 1}}, read_x}});
+    EXPECT_TRUE(prices(with(P{P::Formula{formula("#1 * 10 + #2"), {backtracking({always(bound)}), read_x}}}),
+                       Expected::price_of(19)));
+}
+
+TEST_F(Branching, ABacktrackingPredicateIsTestedOnlyOnceTheBranchesBeforeItAreDone) {
+    demand.attributes = {{"p1", number(1)}, {"a", number(1)}, {"p2", number(1)}, {"b", number(2)}};
+    const ProcedureIndex read_a = with(P{P::GetAttribute{"a"}});
+    const ProcedureIndex read_b = with(P{P::GetAttribute{"b"}});
+    const ProcedureIndex a_then_fail = with(P{P::Formula{formula("#1 + #2"), {read_a, empty_matrix}}});
+    const ProcedureIndex search = backtracking({{Pred::matches_attributes("p1", number(1)), a_then_fail},
+                                                {Pred::matches_attributes("p2", number(1)), read_b}});
+    EXPECT_TRUE(prices(search, Expected::price_of(2)));
+    EXPECT_EQ(demand.read_order, (std::vector<std::string>{"p1", "a", "p2", "b"}));
+}
+
 // A demand attribute holds the condition's subject; rows are tried in order.
 class Matrices : public Branching {
 protected:

@@ -54,6 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         PricingCase{"constant_nan", [] { return procedures({[] { return constant(nan); }}); }, &plain, Expected::price_of(nan)},
         PricingCase{"titled_undefined", [] { return procedures({[] { return undefined("closed"); }}); }, &plain,
                     Expected::undefined("closed")},
+        PricingCase{"empty_title_is_a_message", [] { return procedures({[] { return undefined(""); }}); }, &plain,
+                    Expected::undefined("")},
         PricingCase{"untitled_undefined", [] { return procedures({[] { return undefined(std::nullopt); }}); }, &plain,
                     Expected::undefined("<none>")},
         PricingCase{"attribute", [] { return procedures({[] { return P{P::GetAttribute{"size"}}; }}); }, &sized,

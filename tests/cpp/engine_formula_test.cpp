@@ -45,6 +45,14 @@ TEST_F(Formulas, TheRightOperandIsEvaluatedAfterAnUndefinedLeftOne) {
     EXPECT_EQ(demand.reads_of("probe"), 1);
 }
 
+TEST_F(Formulas, SubProceduresRunInTheOrderOfTheTextLeftBeforeRight) {
+    add(program, 3, P{P::GetAttribute{"a"}});
+    add(program, 4, P{P::GetAttribute{"b"}});
+    add(program, 5, P{P::GetAttribute{"c"}});
+    EXPECT_TRUE(gives(price("#2 * -#1 - (#3 / #2)", {3, 4, 5}), Expected::undefined("Missing attribute b")));
+    EXPECT_EQ(demand.read_order, (std::vector<std::string>{"b", "a", "c", "b"}));
+}
+
 TEST_F(Formulas, AReferenceBeyondTheListIsAnIndexError) {
     EXPECT_TRUE(gives(price("#3", {1, 2}), Expected::undefined("IndexError 3")));
     EXPECT_TRUE(gives(price("$3", {1, 2}), Expected::undefined("IndexError 3")));

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -23,13 +24,16 @@
 namespace solvane::engine_test {
 
 // A demand that counts how often each attribute is read: tests use an
-// attribute read as a probe that tells whether (and how often) a procedure ran.
+// attribute read as a probe that tells whether (and how often) a procedure
+// ran, and the order of the reads as the order in which things ran.
 struct CountingDemand : Demand {
     mutable std::map<std::string, int, std::less<>> reads;
+    mutable std::vector<std::string> read_order;
 
     const Value* attr(std::string_view name) const {
         auto [entry, added] = reads.try_emplace(std::string(name), 0);
         ++entry->second;
+        read_order.emplace_back(name);
         return Demand::attr(name);
     }
     int reads_of(std::string_view name) const {
