@@ -15,8 +15,10 @@ namespace solvane {
 // - `date()` and `start_date()`: its two dates;
 // - `quantity()`: its quantity, any float;
 // - `attr(name)`: a pointer to the value of the attribute `name`, null when the
-//   demand has none; the engine reads it at once and keeps no copy, so no
-//   value has to be copied to be tested.
+//   demand has none, so that no value has to be copied to be tested. The
+//   pointer must stay valid, and the value unchanged, until the run ends: a
+//   matrix asks for each attribute once and tests all its rows against it,
+//   while asking for others in between.
 template <class D, class F>
 concept PriceDemand = SolvaneTypes<F> && requires(const D& demand, std::string_view name) {
     { demand.date() } -> std::convertible_to<const typename F::Date&>;
