@@ -87,9 +87,15 @@ TEST(FormulaVariables, AreLookedUpUnderTheFamilysKeyButReportedAsWritten) {
     ASSERT_TRUE(std::holds_alternative<ProcedureIndex>(program.add_procedure(4, PP{PP::SetEnv{{{"v_x", 2}}, 3}})));
     ASSERT_TRUE(std::holds_alternative<ProcedureIndex>(program.add_procedure(5, PP{PP::SetEnv{{{"x", 2}}, 1}})));
 
+    // A matrix row's cells bind their names as given, as SetEnv does.
+    using Cell = MatrixCell<PrefixingFamily>;
+    MatrixRow<PrefixingFamily> row{{Cell{Cell::Variable{"x", 2}}, Cell{Cell::Default{"v_x", 3}}}, formula("x")};
+    ASSERT_TRUE(std::holds_alternative<ProcedureIndex>(program.add_procedure(6, PP{PP::Matrix{{std::move(row)}}})));
+
     // The formula finds v_x; GetVariable looks for x itself and falls back.
     EXPECT_TRUE(gives(program.execute(Demand(), 4), Expected::price_of(19)));
     EXPECT_TRUE(gives(program.execute(Demand(), 5), Expected::undefined("Varible x is missing")));
+    EXPECT_TRUE(gives(program.execute(Demand(), 6), Expected::price_of(3)));
 }
 
 }  // namespace
