@@ -17,14 +17,14 @@ void parse(benchmark::State& state, const std::string& code) {
 }
 
 // A formula as programs write them, 40 characters long.
-void BM_FormulaParseTypical(benchmark::State& state) {
+void parse_typical_formula(benchmark::State& state) {
     const std::string code = "('unit price' * #1 - discount) / 1.2 + 3";
     parse(state, code);
 }
-BENCHMARK(BM_FormulaParseTypical);
+BENCHMARK(parse_typical_formula);
 
 // Formulas of 64 KiB to 1 MiB: the cost per byte should stay flat.
-void BM_FormulaParseLarge(benchmark::State& state) {
+void parse_large_formula(benchmark::State& state) {
     const auto size = static_cast<std::size_t>(state.range(0));
     std::string code;
     code.reserve(size + 64);
@@ -33,6 +33,6 @@ void BM_FormulaParseLarge(benchmark::State& state) {
     parse(state, code);
     state.SetComplexityN(static_cast<std::int64_t>(code.size()));
 }
-BENCHMARK(BM_FormulaParseLarge)->RangeMultiplier(4)->Range(64 << 10, 1 << 20)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(parse_large_formula)->RangeMultiplier(4)->Range(64 << 10, 1 << 20)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace
