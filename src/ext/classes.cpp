@@ -1,5 +1,7 @@
 #include "ext/classes.hpp"
 
+#include "ext/made_once.hpp"
+
 #include <string>
 #include <vector>
 
@@ -41,14 +43,7 @@ PyTypeObject* make_class(const ClassDeclaration& declaration) {
 }  // namespace
 
 PyTypeObject* ClassObject::get() {
-    if (PyTypeObject* known = made_.load(std::memory_order_acquire)) return known;
-    PyTypeObject* made = make_class(declaration_);
-    PyTypeObject* expected = nullptr;
-    if (!made_.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) {
-        Py_DECREF(made);
-        return expected;
-    }
-    return made;
+    return made_once(made_, [this] { return make_class(declaration_); });
 }
 
 }  // namespace solvane::ext

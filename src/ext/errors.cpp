@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdio>
 
+#include "ext/made_once.hpp"
+
 namespace solvane::ext {
 namespace {
 
@@ -13,19 +15,18 @@ constexpr const char* internal_failure_doc =
 
 std::atomic<PyObject*> internal_failure_class{nullptr};
 
-// The exception class is made on first need and kept for the life of the process.
-// Two threads may race to make it; the loser drops its copy.
 PyObject* get_internal_failure_class() {
-    if (PyObject* known = internal_failure_class.load(std::memory_order_acquire)) return known;
-    PyObject* made = PyErr_NewExceptionWithDoc("solvane.InternalFailure", internal_failure_doc,
-                                               PyExc_BaseException, nullptr);
-    if (made == nullptr) return nullptr;
-    PyObject* expected = nullptr;
-    if (!internal_failure_class.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) {
-        Py_DECREF(made);
-        return expected;
-    }
-    return made;
+    return made_once(internal_failure_class, [] {
+        return PyErr_NewExceptionWithDoc("solvane.InternalFailure", internal_failure_doc, PyExc_BaseException,
+                                         nullptr);
+    });
+}
+
+// Sets an exception of `type` whose argument is `message`, decoded as UTF-8.
+void set_error(PyObject* type, std::string_view message) noexcept {
+    PyRef text = PyRef::steal(
+        PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace"));
+    if (text) PyErr_SetObject(type, text.get());
 }
 
 }  // namespace
@@ -33,9 +34,7 @@ PyObject* get_internal_failure_class() {
 void throw_python_error() { throw PythonErrorSet{}; }
 
 void raise(PyObject* type, std::string_view message) {
-    PyRef text = PyRef::steal(
-        PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace"));
-    if (text) PyErr_SetObject(type, text.get());
+    set_error(type, message);
     throw PythonErrorSet{};
 }
 
@@ -48,11 +47,7 @@ void report_internal_failure(const InternalFailure& failure) noexcept {
                  failure.where.file_name(), static_cast<unsigned>(failure.where.line()),
                  failure.where.function_name());
     std::fflush(stderr);
-    if (PyObject* type = get_internal_failure_class()) {
-        PyRef text = PyRef::steal(PyUnicode_DecodeUTF8(
-            failure.text.data(), static_cast<Py_ssize_t>(failure.text.size()), "replace"));
-        if (text) PyErr_SetObject(type, text.get());
-    }
+    if (PyObject* type = get_internal_failure_class()) set_error(type, failure.text);
 }
 
 }  // namespace solvane::ext
