@@ -67,6 +67,9 @@ class BoundArguments {
     BoundArguments(const Signature<N>& signature, std::array<PyObject*, N> values)
         : signature_(signature), values_(values) {}
 
+    // The argument bound to parameter `index`, for a method that converts it itself.
+    PyObject* get(std::size_t index) const noexcept { return values_[index]; }
+
     // Converts every argument in declaration order, one converter per parameter.
     template <class... Converters>
     std::tuple<typename Converters::value_type...> convert() const {

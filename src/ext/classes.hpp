@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ext/borrow.hpp"
+#include "ext/conversions.hpp"
 
 namespace solvane::ext {
 
@@ -80,4 +81,40 @@ constexpr ClassDeclaration declare_class(const char* name, const char* text_sign
             dealloc_instance<T>};
 }
 
+// An instance of one of the module's classes, held (a strong reference and a
+// shared borrow) for as long as the argument is in use.
+template <class T>
+class Held {
+  public:
+    explicit Held(PyObject* object)
+        : object_(PyRef::borrow(object)), borrow_(instance_of<T>(object).borrow) {}
+    const T& operator*() const noexcept { return instance_of<T>(object_.get()).value; }
+    const T* operator->() const noexcept { return &**this; }
+
+  private:
+    PyRef object_;
+    SharedBorrow borrow_;
+};
+
+namespace convert {
+
+// An instance of `class_object` (or of a Python subclass), held for the call.
+template <class T, ClassObject& class_object>
+struct Instance {
+    using value_type = Held<T>;
+    static Held<T> convert(PyObject* object) {
+        PyTypeObject* type = class_object.get();
+        if (!PyObject_TypeCheck(object, type)) raise_cannot_convert(object, class_object.name());
+        return Held<T>(object);
+    }
+};
+
+// A copy of the value of an instance of `class_object`, made under a shared borrow.
+template <class T, ClassObject& class_object>
+struct CopyOf {
+    using value_type = T;
+    static T convert(PyObject* object) { return *Instance<T, class_object>::convert(object); }
+};
+
+}  // namespace convert
 }  // namespace solvane::ext

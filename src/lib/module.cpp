@@ -5,6 +5,7 @@
 
 #include "ext/demand.hpp"
 #include "ext/errors.hpp"
+#include "ext/external_object.hpp"
 #include "ext/floats.hpp"
 
 namespace solvane::ext {
@@ -61,6 +62,8 @@ void register_function(PyObject* module, PyMethodDef& definition) {
 // The module body: registration in a fixed order, the first failure failing the import.
 void populate(PyObject* module) {
     register_class(module, null_demand_class);
+    register_class(module, external_object_class);
+    register_class(module, unitary_demand_class);
     register_function(module, float_round_definition);
 }
 

@@ -1,0 +1,35 @@
+#pragma once
+// The attributes of a demand: few, read by name on every evaluation.
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ext/types.hpp"
+
+namespace solvane::ext {
+
+// Attribute name to value. Kept sorted by name in one contiguous array: a
+// demand has a handful of attributes, and a short scan of adjacent entries
+// beats hashing the name on every lookup; larger tables are searched by halves.
+class AttributeTable {
+  public:
+    using Entry = std::pair<std::string, TypedValue>;
+
+    AttributeTable() = default;
+    // `entries` must name each attribute once.
+    explicit AttributeTable(std::vector<Entry> entries);
+
+    // The value stored under exactly `name` (byte for byte), or null.
+    const TypedValue* find(std::string_view name) const noexcept;
+
+    // Stores `value` under `name`, overwriting the value of that name if any.
+    void set(std::string name, TypedValue value);
+
+  private:
+    static constexpr std::size_t scanned_size = 8;
+
+    std::vector<Entry> entries_;
+};
+
+}  // namespace solvane::ext
