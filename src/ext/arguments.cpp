@@ -76,7 +76,7 @@ class Binder {
         throw_python_error();
     }
 
-    void finish() const {
+    void finish() {
         if (!passed_positional_only_.empty()) {
             raise(PyExc_TypeError,
                   display_name(signature_) +
@@ -92,6 +92,10 @@ class Binder {
                                        " required positional " +
                                        (missing.size() == 1 ? "argument: " : "arguments: ") +
                                        quoted_list(missing));
+        }
+        // Every optional parameter defaults to None.
+        for (std::size_t i = signature_.required; i < slots_.size(); ++i) {
+            if (slots_[i] == nullptr) slots_[i] = Py_None;
         }
     }
 

@@ -60,7 +60,7 @@ typename Converter::value_type convert_argument(std::string_view parameter, PyOb
 }
 
 // The arguments of one call, bound to the parameters of a signature: borrowed
-// references, null for an optional parameter that was not given.
+// references, None for an optional parameter that was not given.
 template <std::size_t N>
 class BoundArguments {
   public:

@@ -81,6 +81,19 @@ constexpr ClassDeclaration declare_class(const char* name, const char* text_sign
             dealloc_instance<T>};
 }
 
+// The receiver of a method that only reads it, borrowed shared for the call.
+template <class T>
+class Reading {
+  public:
+    explicit Reading(PyObject* self) : instance_(instance_of<T>(self)), borrow_(instance_.borrow) {}
+    const T& operator*() const noexcept { return instance_.value; }
+    const T* operator->() const noexcept { return &instance_.value; }
+
+  private:
+    Instance<T>& instance_;
+    SharedBorrow borrow_;
+};
+
 // An instance of one of the module's classes, held (a strong reference and a
 // shared borrow) for as long as the argument is in use.
 template <class T>

@@ -46,7 +46,7 @@ PyObject* default_demand(PyObject*, PyObject*) {
 PyObject* attr(PyObject* self, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
     return guarded_object([&] {
         const BoundArguments<1> bound = bind(attr_signature, args, nargsf, kwnames);
-        const Held<UnitaryDemand> demand(self);
+        const Reading<UnitaryDemand> demand(self);
         // Converted inside the method, so its errors carry no argument prefix.
         const std::string_view name = convert::Text::convert(bound.get(0));
         const TypedValue* value = demand->attr(name);
@@ -57,7 +57,7 @@ PyObject* attr(PyObject* self, PyObject* const* args, Py_ssize_t nargsf, PyObjec
 PyObject* replace_attr(PyObject* self, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
     return guarded_object([&] {
         const BoundArguments<2> bound = bind(replace_attr_signature, args, nargsf, kwnames);
-        const Held<UnitaryDemand> demand(self);
+        const Reading<UnitaryDemand> demand(self);
         auto [name, value] = bound.convert<convert::OwnedText, convert::Typed>();
         return new_instance(unitary_demand_class.get(), demand->replace_attr(std::move(name), std::move(value)));
     });
@@ -65,7 +65,7 @@ PyObject* replace_attr(PyObject* self, PyObject* const* args, Py_ssize_t nargsf,
 
 PyObject* date(PyObject* self, void*) {
     return guarded_object([&] {
-        const Held<UnitaryDemand> demand(self);
+        const Reading<UnitaryDemand> demand(self);
         return to_python(demand->date()).release();
     });
 }

@@ -61,7 +61,7 @@ PyObject* from_reference_string(PyObject*, PyObject* const* args, Py_ssize_t nar
 PyObject* compare(PyObject* self, PyObject* other, int operation) {
     return guarded_object([&]() -> PyObject* {
         if (!PyObject_TypeCheck(other, external_object_class.get())) Py_RETURN_NOTIMPLEMENTED;
-        const Held<ExternalObject> left(self), right(other);
+        const Reading<ExternalObject> left(self), right(other);
         switch (operation) {
             case Py_EQ: return Py_NewRef(*left == *right ? Py_True : Py_False);
             case Py_NE: return Py_NewRef(*left != *right ? Py_True : Py_False);

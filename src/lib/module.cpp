@@ -7,6 +7,8 @@
 #include "ext/errors.hpp"
 #include "ext/external_object.hpp"
 #include "ext/floats.hpp"
+#include "ext/matrix.hpp"
+#include "ext/program.hpp"
 
 namespace solvane::ext {
 namespace {
@@ -61,9 +63,12 @@ void register_function(PyObject* module, PyMethodDef& definition) {
 
 // The module body: registration in a fixed order, the first failure failing the import.
 void populate(PyObject* module) {
+    register_class(module, program_class);
     register_class(module, null_demand_class);
     register_class(module, external_object_class);
     register_class(module, unitary_demand_class);
+    register_class(module, matrix_procedure_class);
+    register_class(module, matrix_row_class);
     register_function(module, float_round_definition);
 }
 

@@ -25,7 +25,9 @@ def run_python(code, **env):
 
 
 def test_all_lists_the_registered_names_in_order():
-    assert lowlevel.__all__ == ["NullDemand", "ExternalObject", "UnitaryDemand", "float_round"]
+    assert lowlevel.__all__ == [
+        "Program", "NullDemand", "ExternalObject", "UnitaryDemand", "MatrixProcedure", "MatrixRow", "float_round"
+    ]
     own = {name for name in vars(lowlevel) if not name.startswith("__")}
     assert own == set(lowlevel.__all__)
 

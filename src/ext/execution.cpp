@@ -1,0 +1,70 @@
+// Pricing with a Program: one demand on the calling thread, or many on the
+// worker pool with the interpreter lock released.
+#include <span>
+#include <vector>
+
+#include "ext/containers.hpp"
+#include "ext/interpreter_lock.hpp"
+#include "ext/program_methods.hpp"
+#include "ext/worker_pool.hpp"
+
+namespace solvane::ext {
+namespace {
+
+constexpr Signature<2> execute_signature{"Program", "execute", {"demand", "undefined"}};
+constexpr Signature<2> execute_many_signature{"Program", "execute_many", {"demands", "undefined"}};
+
+// What Python gets of one pricing: the price as a float, or the caller's own
+// `undefined` object (the reason of an undefined result never reaches Python).
+PyObject* map_result(bool priced, double price, PyObject* undefined) {
+    return priced ? check(PyFloat_FromDouble(price)).release() : Py_NewRef(undefined);
+}
+
+// The outcome of one demand of a batch, as plain data that a worker can write.
+struct Outcome {
+    double price;
+    bool priced;
+};
+
+void price_all(const Program& program, std::span<const Held<UnitaryDemand>> demands, std::span<Outcome> outcomes) {
+    WorkerPool::process_pool().for_each_chunk(demands.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const ProcessResult result = program.execute(*demands[i]);
+            outcomes[i] = {result.number(), result.is_value()};
+        }
+    });
+}
+
+}  // namespace
+
+PyObject* execute(PyObject* self, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
+    return guarded_object([&] {
+        const BoundArguments<2> bound = bind(execute_signature, args, nargsf, kwnames);
+        const Reading<Program> program(self);
+        const auto [demand, undefined] = bound.convert<convert::DemandRef, convert::Any>();
+        const ProcessResult result = program->execute(*demand);
+        return map_result(result.is_value(), result.number(), undefined);
+    });
+}
+
+PyObject* execute_many(PyObject* self, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
+    return guarded_object([&] {
+        const BoundArguments<2> bound = bind(execute_many_signature, args, nargsf, kwnames);
+        const Reading<Program> program(self);
+        // Demands never change once made: they are read in place, held for the call.
+        const auto [demands, undefined] = bound.convert<convert::Sequence<convert::DemandRef>, convert::Any>();
+        std::vector<Outcome> outcomes(demands.size());
+        {
+            const ReleasedInterpreterLock released;
+            price_all(*program, demands, outcomes);
+        }
+        PyRef answer = check(PyList_New(static_cast<Py_ssize_t>(outcomes.size())));
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            PyList_SET_ITEM(answer.get(), static_cast<Py_ssize_t>(i),
+                            map_result(outcomes[i].priced, outcomes[i].price, undefined));
+        }
+        return answer.release();
+    });
+}
+
+}  // namespace solvane::ext
