@@ -109,15 +109,33 @@ class Held {
     SharedBorrow borrow_;
 };
 
+// An instance of a class that nothing ever changes once it is made (nothing
+// borrows it exclusively), kept alive by a strong reference for as long as
+// the value is read.
+template <class T>
+class Kept {
+  public:
+    explicit Kept(PyObject* object) : object_(PyRef::borrow(object)) {}
+    const T& operator*() const noexcept { return instance_of<T>(object_.get()).value; }
+    const T* operator->() const noexcept { return &**this; }
+
+  private:
+    PyRef object_;
+};
+
 namespace convert {
 
-// An instance of `class_object` (or of a Python subclass), held for the call.
+// Checks that `object` is an instance of `class_object` (or of a Python subclass).
+inline void check_instance(PyObject* object, ClassObject& class_object) {
+    if (!PyObject_TypeCheck(object, class_object.get())) raise_cannot_convert(object, class_object.name());
+}
+
+// An instance of `class_object`, held (and so borrowed shared) for the call.
 template <class T, ClassObject& class_object>
 struct Instance {
     using value_type = Held<T>;
     static Held<T> convert(PyObject* object) {
-        PyTypeObject* type = class_object.get();
-        if (!PyObject_TypeCheck(object, type)) raise_cannot_convert(object, class_object.name());
+        check_instance(object, class_object);
         return Held<T>(object);
     }
 };
@@ -126,7 +144,34 @@ struct Instance {
 template <class T, ClassObject& class_object>
 struct CopyOf {
     using value_type = T;
-    static T convert(PyObject* object) { return *Instance<T, class_object>::convert(object); }
+    static T convert(PyObject* object) {
+        check_instance(object, class_object);
+        const Reading<T> original(object);
+        return *original;
+    }
+};
+
+// The value of an instance of a class that never changes once made, read in
+// place: no borrow can conflict with reading it, and the caller's reference
+// to the argument keeps it alive for the call.
+template <class T, ClassObject& class_object>
+struct Frozen {
+    using value_type = const T*;
+    static const T* convert(PyObject* object) {
+        check_instance(object, class_object);
+        return &instance_of<T>(object).value;
+    }
+};
+
+// As `Frozen`, for an object that only the conversion sees (an item of a
+// sequence): held by a strong reference of its own.
+template <class T, ClassObject& class_object>
+struct FrozenKept {
+    using value_type = Kept<T>;
+    static Kept<T> convert(PyObject* object) {
+        check_instance(object, class_object);
+        return Kept<T>(object);
+    }
 };
 
 }  // namespace convert

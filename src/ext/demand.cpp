@@ -28,6 +28,10 @@ constexpr Signature<4> unitary_demand_new{"UnitaryDemand", "__new__", {"date", "
 constexpr Signature<1> attr_signature{"UnitaryDemand", "attr", {"attr"}};
 constexpr Signature<2> replace_attr_signature{"UnitaryDemand", "replace_attr", {"attr", "value"}};
 
+// A demand never changes once made and nothing borrows it exclusively, so
+// its methods read it in place without taking a borrow.
+const UnitaryDemand& demand_of(PyObject* self) { return instance_of<UnitaryDemand>(self).value; }
+
 PyObject* new_unitary_demand(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     return guarded_object([&] {
         auto [date, quantity, start_date, attrs] =
@@ -46,10 +50,10 @@ PyObject* default_demand(PyObject*, PyObject*) {
 PyObject* attr(PyObject* self, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
     return guarded_object([&] {
         const BoundArguments<1> bound = bind(attr_signature, args, nargsf, kwnames);
-        const Reading<UnitaryDemand> demand(self);
+        const UnitaryDemand& demand = demand_of(self);
         // Converted inside the method, so its errors carry no argument prefix.
         const std::string_view name = convert::Text::convert(bound.get(0));
-        const TypedValue* value = demand->attr(name);
+        const TypedValue* value = demand.attr(name);
         return value == nullptr ? Py_NewRef(Py_None) : to_python(*value).release();
     });
 }
@@ -57,16 +61,14 @@ PyObject* attr(PyObject* self, PyObject* const* args, Py_ssize_t nargsf, PyObjec
 PyObject* replace_attr(PyObject* self, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
     return guarded_object([&] {
         const BoundArguments<2> bound = bind(replace_attr_signature, args, nargsf, kwnames);
-        const Reading<UnitaryDemand> demand(self);
         auto [name, value] = bound.convert<convert::OwnedText, convert::Typed>();
-        return new_instance(unitary_demand_class.get(), demand->replace_attr(std::move(name), std::move(value)));
+        return new_instance(unitary_demand_class.get(), demand_of(self).replace_attr(std::move(name), std::move(value)));
     });
 }
 
 PyObject* date(PyObject* self, void*) {
     return guarded_object([&] {
-        const Reading<UnitaryDemand> demand(self);
-        return to_python(demand->date()).release();
+        return to_python(demand_of(self).date()).release();
     });
 }
 

@@ -53,7 +53,9 @@ extern ClassObject unitary_demand_class;
 
 namespace convert {
 // A UnitaryDemand argument, read in place for the call.
-using DemandRef = Instance<UnitaryDemand, unitary_demand_class>;
+using Demand = Frozen<UnitaryDemand, unitary_demand_class>;
+// A UnitaryDemand item of a sequence, read in place for the call.
+using DemandItem = FrozenKept<UnitaryDemand, unitary_demand_class>;
 }  // namespace convert
 
 }  // namespace solvane::ext

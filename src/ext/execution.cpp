@@ -26,7 +26,7 @@ struct Outcome {
     bool priced;
 };
 
-void price_all(const Program& program, std::span<const Held<UnitaryDemand>> demands, std::span<Outcome> outcomes) {
+void price_all(const Program& program, std::span<const Kept<UnitaryDemand>> demands, std::span<Outcome> outcomes) {
     WorkerPool::process_pool().for_each_chunk(demands.size(), [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             const ProcessResult result = program.execute(*demands[i]);
@@ -41,7 +41,7 @@ PyObject* execute(PyObject* self, PyObject* const* args, Py_ssize_t nargsf, PyOb
     return guarded_object([&] {
         const BoundArguments<2> bound = bind(execute_signature, args, nargsf, kwnames);
         const Reading<Program> program(self);
-        const auto [demand, undefined] = bound.convert<convert::DemandRef, convert::Any>();
+        const auto [demand, undefined] = bound.convert<convert::Demand, convert::Any>();
         const ProcessResult result = program->execute(*demand);
         return map_result(result.is_value(), result.number(), undefined);
     });
@@ -52,7 +52,7 @@ PyObject* execute_many(PyObject* self, PyObject* const* args, Py_ssize_t nargsf,
         const BoundArguments<2> bound = bind(execute_many_signature, args, nargsf, kwnames);
         const Reading<Program> program(self);
         // Demands never change once made: they are read in place, held for the call.
-        const auto [demands, undefined] = bound.convert<convert::Sequence<convert::DemandRef>, convert::Any>();
+        const auto [demands, undefined] = bound.convert<convert::Sequence<convert::DemandItem>, convert::Any>();
         std::vector<Outcome> outcomes(demands.size());
         {
             const ReleasedInterpreterLock released;

@@ -15,7 +15,13 @@ ExternalObject external_object_from_tuple(PyObject* object);
 PyRef to_python(const ExternalObject& reference);
 
 namespace convert {
-using ExternalObjectCopy = CopyOf<ExternalObject, external_object_class>;
+// A copy of an ExternalObject, which never changes once made.
+struct ExternalObjectCopy {
+    using value_type = ExternalObject;
+    static ExternalObject convert(PyObject* object) {
+        return *Frozen<ExternalObject, external_object_class>::convert(object);
+    }
+};
 }  // namespace convert
 
 }  // namespace solvane::ext
