@@ -12,8 +12,13 @@ bool name_below(const AttributeTable::Entry& entry, std::string_view name) noexc
 }  // namespace
 
 AttributeTable::AttributeTable(std::vector<Entry> entries) : entries_(std::move(entries)) {
-    std::sort(entries_.begin(), entries_.end(),
-              [](const Entry& left, const Entry& right) { return left.first < right.first; });
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const Entry& left, const Entry& right) { return left.first < right.first; });
+    // Entries of the same name are now adjacent, in their given order; going
+    // backwards keeps the last of each run and moves the kept ones to the end.
+    const auto kept = std::unique(entries_.rbegin(), entries_.rend(),
+                                  [](const Entry& left, const Entry& right) { return left.first == right.first; });
+    entries_.erase(entries_.begin(), kept.base());
 }
 
 const TypedValue* AttributeTable::find(std::string_view name) const noexcept {

@@ -17,7 +17,9 @@ class AttributeTable {
     using Entry = std::pair<std::string, TypedValue>;
 
     AttributeTable() = default;
-    // `entries` must name each attribute once.
+    // Of entries with the same name, the later one is kept, as if each were
+    // stored in turn (a dict can hold two keys of the same text when one is a
+    // str subclass with an equality of its own).
     explicit AttributeTable(std::vector<Entry> entries);
 
     // The value stored under exactly `name` (byte for byte), or null.

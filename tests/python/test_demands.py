@@ -44,6 +44,16 @@ def test_any_quantity_and_any_order_of_dates_is_accepted(quantity):
     assert UnitaryDemand(LATER, quantity, DAY, {}).date == LATER
 
 
+class NameWithEquality(str):
+    """A key that the dictionary keeps apart from the plain str of the same text."""
+
+    def __hash__(self):
+        return 1
+
+    def __eq__(self, other):
+        return self is other
+
+
 @pytest.mark.parametrize(
     "attrs",
     [
@@ -166,6 +176,16 @@ def test_every_attribute_is_found_in_tables_of_any_size(count):
     assert all(replaced.attr(name) == name for name in attrs)
     assert replaced.attr("0") == "new" and replaced.attr("zz") == "last"
     assert demand.attr("0") is None
+
+
+@pytest.mark.parametrize("others", [0, 3, 12])
+def test_of_two_keys_with_the_same_text_the_later_wins(others):
+    first = {NameWithEquality("k"): "first"}
+    padding = {f"p{i}": i for i in range(others)}
+    demand = demand_with({**first, **padding, "k": "second"})
+    assert demand.attr("k") == "second"
+    assert demand.replace_attr("k", "third").attr("k") == "third"
+    assert demand_with({"k": "first", **padding, NameWithEquality("k"): "second"}).attr("k") == "second"
 
 
 def test_replace_attr_makes_a_new_demand():
