@@ -9,9 +9,11 @@
 
 namespace solvane::ext {
 
-// Attribute name to value. Kept sorted by name in one contiguous array: a
-// demand has a handful of attributes, and a short scan of adjacent entries
-// beats hashing the name on every lookup; larger tables are searched by halves.
+// Attribute name to value, in one contiguous array. A demand has a handful of
+// attributes: up to `scanned_size` of them stay in the order given and are
+// found by a short scan of adjacent entries, which beats hashing the name on
+// every lookup and spares sorting them when a demand is built. Larger tables
+// are kept sorted by name and searched by halves.
 class AttributeTable {
   public:
     using Entry = std::pair<std::string, TypedValue>;

@@ -112,10 +112,12 @@ struct Dict {
             if (static_cast<std::size_t>(PyDict_GET_SIZE(object)) != keys.size()) dictionary_changed_size();
             if (!PyDict_Next(object, &position, &key, &value)) break;
             if (!keys.is_at(entries.size(), key)) dictionary_keys_changed();
-            // Held, so that code run by its conversion cannot free it under us (`keys` holds the key).
+            // Held, so that code run by its conversion cannot free it under us;
+            // `keys` holds the key, and with it the text that `name` views.
             PyRef held_value = PyRef::borrow(value);
-            std::string name(Text::convert(key));
-            entries.emplace_back(std::move(name), Value::convert(held_value.get()));
+            const std::string_view name = Text::convert(key);
+            entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(name),
+                                 std::forward_as_tuple(Value::convert(held_value.get())));
         }
         if (!keys.held_by(object)) dictionary_keys_changed();
         return entries;

@@ -1,7 +1,7 @@
 """Attribute values, date-times and durations, as they go into a demand and come back out."""
 
 import enum
-import math
+import itertools
 from datetime import date, datetime, timedelta, timezone
 from decimal import Decimal
 
@@ -127,6 +127,18 @@ def test_references_come_back_as_plain_external_objects(convert, value, name, id
     assert type(back) is ExternalObject
     assert back == ExternalObject(name, id_)
     assert back != ExternalObject(name + "x", id_)
+
+
+VALUE_KINDS = [tuple, ExternalObject, float, int, timedelta, datetime, str]
+
+
+@pytest.mark.parametrize(
+    ("first", "second"), list(itertools.combinations(VALUE_KINDS, 2)), ids=lambda kind: kind.__name__
+)
+def test_no_value_is_of_two_kinds(first, second):
+    # Which kind a value is never depends on the order the kinds are tested in.
+    with pytest.raises(TypeError):
+        type("Both", (first, second), {})
 
 
 class Raising:
