@@ -141,7 +141,7 @@ def test_from_tuple_refuses(ob, error, message):
         ("a\t,\n5", "a", 5),
         ("a\r\n,\x0b\x0c 5", "a", 5),
         ("_x_, 1", "_x_", 1),
-        ("res.partner, 42", "res.partner", 42),
+        ("shop.customer, 42", "shop.customer", 42),
         ("!!a, 1", "a", 1),
         (", 1 b, 2", "b", 2),
         ("a.b.c-d_e9, 0", "a.b.c-d_e9", 0),
