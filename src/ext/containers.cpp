@@ -24,7 +24,8 @@ void dictionary_changed_size() { internal_failure("dictionary changed size durin
 
 void dictionary_keys_changed() { internal_failure("dictionary keys changed during iteration"); }
 
-DictKeys::DictKeys(PyObject* dict) : count_(static_cast<std::size_t>(PyDict_GET_SIZE(dict))), keys_(inline_keys_.data()) {
+DictKeys::DictKeys(PyObject* dict)
+    : count_(static_cast<std::size_t>(PyDict_GET_SIZE(dict))), keys_(inline_keys_.data()) {
     if (count_ > inline_capacity) {
         more_keys_ = std::make_unique_for_overwrite<PyObject*[]>(count_);
         keys_ = more_keys_.get();

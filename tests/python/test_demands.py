@@ -1,7 +1,6 @@
 """UnitaryDemand and NullDemand: construction, reading, replacing, and dictionaries that change under us."""
 
 import collections
-import math
 import types
 from datetime import date, datetime, timedelta
 
@@ -97,7 +96,8 @@ def test_dict_subclasses_are_read_entry_by_entry(attrs):
         ((date(2024, 3, 1), "1", None, None), TypeError,
          "argument 'date': 'date' object cannot be converted to 'datetime'"),
         ((DAY, "1", None, None), TypeError, "argument 'quantity': must be real number, not str"),
-        ((DAY, 1.0, None, None), TypeError, "argument 'start_date': 'NoneType' object cannot be converted to 'datetime'"),
+        ((DAY, 1.0, None, None), TypeError,
+         "argument 'start_date': 'NoneType' object cannot be converted to 'datetime'"),
         ((DAY, 1.0, DAY, {"a": None, 1: 2}), TypeError,
          "argument 'attrs': Invalid type as typed value in programs 'NoneType'"),
         ((DAY, 1.0, DAY, {1: None}), TypeError, "argument 'attrs': 'int' object cannot be converted to 'str'"),

@@ -10,8 +10,9 @@ from solvane._lowlevel import ExternalObject, UnitaryDemand
 
 
 # The reference-string matcher in this tree is an ASCII placeholder that
-# refuses the largest ids; the full matcher replacing it reads them.
-PLACEHOLDER_MATCHER = pytest.mark.xfail(strict=True, reason="placeholder matcher refuses ids above 1844674407370955160x")
+# refuses the largest ids. The full matcher replacing it reads them, and the
+# strict mark then fails those tests, which says to drop it.
+PLACEHOLDER_MATCHER = pytest.mark.xfail(strict=True, reason="the placeholder matcher refuses the largest ids")
 
 
 class Sub(ExternalObject):
@@ -262,6 +263,9 @@ def test_unprintable_argument_is_named_by_its_type(monkeypatch, ob, shown):
     assert reported[0].object is ob
 
 
+REFLECTED = object()
+
+
 class AlwaysEqual:
     def __eq__(self, other):
         return True
@@ -270,7 +274,7 @@ class AlwaysEqual:
         return False
 
     def __gt__(self, other):
-        return "reflected"
+        return REFLECTED
 
 
 @pytest.mark.parametrize(
@@ -288,7 +292,7 @@ class AlwaysEqual:
         (lambda: ("a", 1) == ExternalObject("a", 1), False),
         (lambda: ExternalObject("a", 1) == AlwaysEqual(), True),
         (lambda: ExternalObject("a", 1) != AlwaysEqual(), False),
-        (lambda: ExternalObject("a", 1) < AlwaysEqual(), "reflected"),
+        (lambda: ExternalObject("a", 1) < AlwaysEqual(), REFLECTED),
         (lambda: ExternalObject("a", 1).__eq__(("a", 1)), NotImplemented),
         (lambda: ExternalObject("a", 1).__ne__(5), NotImplemented),
         (lambda: ExternalObject("a", 1).__lt__(5), NotImplemented),
@@ -299,7 +303,7 @@ class AlwaysEqual:
     ],
 )
 def test_equality(compare, expected):
-    assert compare() is expected or compare() == expected
+    assert compare() is expected
 
 
 @pytest.mark.parametrize(
