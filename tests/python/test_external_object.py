@@ -1,8 +1,10 @@
 """ExternalObject: construction, its two readers, comparison and subclassing."""
 
+import gc
 import random
 import re
 import sys
+import weakref
 
 import pytest
 
@@ -368,6 +370,10 @@ def test_subclasses_keep_their_class_but_readers_make_the_base():
     rich = Rich("r", 2)
     rich.extra = [rich]  # a cycle through the instance dictionary
     assert rich.label() == "rich none" and rich.extra[0] is rich and rich == ExternalObject("r", 2)
+    collected = weakref.ref(rich)
+    del rich
+    gc.collect()
+    assert collected() is None
     with pytest.raises(TypeError) as raised:
         Rich("r", 2, note="x")
     assert str(raised.value) == "ExternalObject.__new__() got an unexpected keyword argument 'note'"
