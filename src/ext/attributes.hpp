@@ -9,15 +9,19 @@
 
 namespace solvane::ext {
 
-// Attribute name to value. Kept sorted by name in one contiguous array: a
-// demand has a handful of attributes, and a short scan of adjacent entries
-// beats hashing the name on every lookup; larger tables are searched by halves.
+// Attribute name to value, in one contiguous array. A demand has a handful of
+// attributes: up to `scanned_size` of them stay in the order given and are
+// found by a short scan of adjacent entries, which beats hashing the name on
+// every lookup and spares sorting them when a demand is built. Larger tables
+// are kept sorted by name and searched by halves.
 class AttributeTable {
   public:
     using Entry = std::pair<std::string, TypedValue>;
 
     AttributeTable() = default;
-    // `entries` must name each attribute once.
+    // Of entries with the same name, the later one is kept, as if each were
+    // stored in turn (a dict can hold two keys of the same text when one is a
+    // str subclass with an equality of its own).
     explicit AttributeTable(std::vector<Entry> entries);
 
     // The value stored under exactly `name` (byte for byte), or null.

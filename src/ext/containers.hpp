@@ -2,7 +2,9 @@
 // Conversions of Python containers (sequences, dictionaries, fixed-length
 // tuples) whose items go through the converters of their declared types.
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -59,6 +61,33 @@ struct Sequence {
 [[noreturn]] void dictionary_changed_size();
 [[noreturn]] void dictionary_keys_changed();
 
+// The keys of a dictionary as they are when its conversion starts, held so
+// that none of them can be freed, and its address reused by a new key, while
+// they serve to tell whether the dictionary still has the same keys.
+class DictKeys {
+  public:
+    // Must be made under the dictionary's critical section.
+    explicit DictKeys(PyObject* dict);
+    DictKeys(const DictKeys&) = delete;
+    DictKeys& operator=(const DictKeys&) = delete;
+    ~DictKeys();
+
+    std::size_t size() const noexcept { return count_; }
+    // Whether `key` is the key at `index`.
+    bool is_at(std::size_t index, PyObject* key) const noexcept { return index < count_ && keys_[index] == key; }
+    // Whether `dict` holds exactly these keys, in this order.
+    bool held_by(PyObject* dict) const noexcept;
+
+  private:
+    // Room for the keys of a typical demand's attributes without an allocation.
+    static constexpr std::size_t inline_capacity = 8;
+
+    std::size_t count_;
+    std::array<PyObject*, inline_capacity> inline_keys_;
+    std::unique_ptr<PyObject*[]> more_keys_;
+    PyObject** keys_;
+};
+
 // A dict (or subclass) from text to `Value`: its entries in dictionary order,
 // each name converted before its value.
 template <class Value>
@@ -69,23 +98,28 @@ struct Dict {
     static value_type convert(PyObject* object) {
         if (!PyDict_Check(object)) raise_cannot_convert(object, kind);
         CriticalSection section(object);
-        const Py_ssize_t size = PyDict_GET_SIZE(object);
+        // Converting a value may run Python code that changes the dictionary
+        // (or lets another thread change it), so every step checks that the
+        // dictionary still has the keys it had, and the end checks it once more:
+        // a change behind the position read so far shows only there.
+        const DictKeys keys(object);
         value_type entries;
-        entries.reserve(static_cast<std::size_t>(size));
+        entries.reserve(keys.size());
         Py_ssize_t position = 0;
         PyObject* key = nullptr;
         PyObject* value = nullptr;
         for (;;) {
-            // Converting a value may run Python code that changes the dictionary.
-            if (PyDict_GET_SIZE(object) != size) dictionary_changed_size();
+            if (static_cast<std::size_t>(PyDict_GET_SIZE(object)) != keys.size()) dictionary_changed_size();
             if (!PyDict_Next(object, &position, &key, &value)) break;
-            if (entries.size() == static_cast<std::size_t>(size)) dictionary_keys_changed();
-            // Held, so that code run by a conversion cannot free them under us.
-            PyRef held_key = PyRef::borrow(key);
+            if (!keys.is_at(entries.size(), key)) dictionary_keys_changed();
+            // Held, so that code run by its conversion cannot free it under us;
+            // `keys` holds the key, and with it the text that `name` views.
             PyRef held_value = PyRef::borrow(value);
-            std::string name(Text::convert(held_key.get()));
-            entries.emplace_back(std::move(name), Value::convert(held_value.get()));
+            const std::string_view name = Text::convert(key);
+            entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(name),
+                                 std::forward_as_tuple(Value::convert(held_value.get())));
         }
+        if (!keys.held_by(object)) dictionary_keys_changed();
         return entries;
     }
 };

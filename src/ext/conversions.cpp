@@ -71,6 +71,11 @@ bool Bool::convert(PyObject* object) {
 
 std::string_view Text::convert(PyObject* object) {
     if (!PyUnicode_Check(object)) raise_cannot_convert(object, kind);
+    // A compact ASCII str is its own UTF-8 form; this is what the call below gives for it.
+    if (PyUnicode_IS_COMPACT_ASCII(object)) {
+        return {static_cast<const char*>(PyUnicode_DATA(object)),
+                static_cast<std::size_t>(PyUnicode_GET_LENGTH(object))};
+    }
     Py_ssize_t size = 0;
     const char* text = PyUnicode_AsUTF8AndSize(object, &size);
     if (text == nullptr) throw_python_error();

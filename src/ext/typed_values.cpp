@@ -28,6 +28,16 @@ struct ToPython {
     throw_python_error();
 }
 
+// The value of an int or float (or subclass) as float() gives it. An int or a
+// bool is read directly, sparing the float object that its __float__ makes;
+// a subclass may redefine __float__, so it is asked.
+double number_of(PyObject* object) {
+    const double number =
+        PyLong_CheckExact(object) || PyBool_Check(object) ? PyLong_AsDouble(object) : PyFloat_AsDouble(object);
+    if (number == -1.0 && PyErr_Occurred()) throw_python_error();
+    return number;
+}
+
 }  // namespace
 
 PyRef to_python(const TypedValue& value) { return std::visit(ToPython{}, value.payload); }
@@ -35,16 +45,17 @@ PyRef to_python(const TypedValue& value) { return std::visit(ToPython{}, value.p
 namespace convert {
 
 TypedValue Typed::convert(PyObject* object) {
+    // No class derives from two of these kinds (their instance layouts
+    // conflict), so at most one test holds and their order decides nothing:
+    // the tests of the interpreter's type flags come before the searches
+    // through a type's bases.
+    if (PyFloat_CheckExact(object)) return {TypedValue::Number::from(PyFloat_AS_DOUBLE(object))};
     if (PyTuple_Check(object)) return {external_object_from_tuple(object)};
+    if (PyUnicode_Check(object)) return {OwnedText::convert(object)};
+    if (PyFloat_Check(object) || PyLong_Check(object)) return {TypedValue::Number::from(number_of(object))};
     if (PyObject_TypeCheck(object, external_object_class.get())) return {ExternalObjectCopy::convert(object)};
-    if (PyFloat_Check(object) || PyLong_Check(object)) {
-        const double number = PyFloat_AsDouble(object);
-        if (number == -1.0 && PyErr_Occurred()) throw_python_error();
-        return {TypedValue::Number::from(number)};
-    }
     if (is_timedelta(object)) return {duration_of(object)};
     if (is_datetime(object)) return {DateTime::convert(object)};
-    if (PyUnicode_Check(object)) return {OwnedText::convert(object)};
     raise_invalid_type(object);
 }
 

@@ -13,13 +13,17 @@ import solvane._lowlevel as lowlevel
 
 
 def run_python(code, **env):
-    """Runs `code` in a fresh interpreter of the same build and returns its stdout."""
+    """Runs `code` in a fresh interpreter of the same build and returns its stdout.
+
+    A crash fails the call, and so does a hang: nothing here runs for long.
+    """
     result = subprocess.run(
         [sys.executable, "-c", textwrap.dedent(code)],
         capture_output=True,
         text=True,
         env={**os.environ, **env},
         check=True,
+        timeout=120,
     )
     return result.stdout.strip()
 
