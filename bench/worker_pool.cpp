@@ -1,17 +1,13 @@
 // What handing work to the worker pool costs and gains: the time of one call
 // over `count` indices on the calling thread alone and on the pool, for
-// bodies of about 10 ns, 300 ns and 3 µs per index, on one worker and on all.
-// Arguments: count, nanoseconds per index. Times are wall-clock.
-//
-// Parallel efficiency of the 3 µs body at 100,000 indices is
-// inline time / (pool time * processors), from the `inline` and `all_workers`
-// lines with arguments 100000/3000.
+// bodies of about 10 ns, 300 ns and 3 µs per index, on one worker and on the
+// process pool. Arguments: count, nanoseconds per index. Times are wall-clock.
 
 #include "ext/worker_pool.hpp"
 
 #include <benchmark/benchmark.h>
-#include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -40,18 +36,17 @@ double rounds_per_nanosecond() {
     return measured;
 }
 
-std::size_t processors() {
-    cpu_set_t set;
-    return sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<std::size_t>(CPU_COUNT(&set)) : 1;
-}
-
 WorkerPool& one_worker() {
     static WorkerPool pool(1);
     return pool;
 }
 
-WorkerPool& all_workers() {
-    static WorkerPool pool(processors());
+// One worker per processor unless SOLVANE_WORKERS says otherwise.
+WorkerPool& all_workers() { return WorkerPool::process_pool(); }
+
+// The pool with its threads running, so that starting them is not timed.
+WorkerPool& started(WorkerPool& pool) {
+    pool.for_each_chunk(1, [](std::size_t, std::size_t) {});
     return pool;
 }
 
@@ -84,8 +79,7 @@ void inline_call(benchmark::State& state) {
 
 void pool_call(benchmark::State& state, WorkerPool& (*pool)()) {
     Workload workload(state);
-    WorkerPool& workers = pool();
-    workers.for_each_chunk(1, workload);  // starts the threads outside the timing
+    WorkerPool& workers = started(pool());
     for (auto _ : state) {
         workers.for_each_chunk(workload.results.size(), workload);
         benchmark::ClobberMemory();
@@ -99,10 +93,36 @@ void dispatch_sizes(benchmark::internal::Benchmark* benchmark) {
             if (count * cost <= 100'000'000) benchmark->Args({count, cost});
         }
     }
-    benchmark->Args({100'000, 3000});
     benchmark->UseRealTime();
 }
 
+double seconds_taken_by(auto&& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The time on the calling thread alone over the time on the process pool
+// (speed-up), and that per processor at work (efficiency): the caller works
+// too, so a call runs on its workers and its caller, as far as there are
+// processors for them. Each iteration times both back to back so that both
+// see the same machine load.
+void parallel_efficiency(benchmark::State& state) {
+    Workload workload(state);
+    WorkerPool& workers = started(all_workers());
+    const std::size_t count = workload.results.size();
+    double alone = 0, on_workers = 0;
+    for (auto _ : state) {
+        alone += seconds_taken_by([&] { workload(0, count); });
+        on_workers += seconds_taken_by([&] { workers.for_each_chunk(count, workload); });
+    }
+    const std::size_t processors = std::max<std::size_t>(1, solvane::ext::available_processors());
+    const double speedup = alone / on_workers;
+    state.counters["speedup"] = speedup;
+    state.counters["efficiency"] = speedup / static_cast<double>(std::min(workers.worker_count() + 1, processors));
+}
+
+BENCHMARK(parallel_efficiency)->Args({100'000, 3000})->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(inline_call)->Apply(dispatch_sizes);
 BENCHMARK_CAPTURE(pool_call, one_worker, one_worker)->Apply(dispatch_sizes);
 BENCHMARK_CAPTURE(pool_call, all_workers, all_workers)->Apply(dispatch_sizes);

@@ -40,14 +40,13 @@ std::optional<std::size_t> whole_number(const char* text) {
     return value;
 }
 
-// 0 when the affinity mask cannot be read.
+}  // namespace
+
 std::size_t available_processors() {
     cpu_set_t processors;
     if (sched_getaffinity(0, sizeof processors, &processors) != 0) return 0;
     return static_cast<std::size_t>(CPU_COUNT(&processors));
 }
-
-}  // namespace
 
 std::size_t configured_worker_count(const char* workers, const char* num_threads, std::size_t available) {
     const std::size_t fallback = available == 0 ? 1 : available;
@@ -237,7 +236,13 @@ void WorkerPool::start_workers() {
         return nullptr;
     };
     for (std::size_t i = 0; i < worker_count_; ++i) {
-        threads.emplace_back();  // grown first, so that no started thread goes unrecorded
+        // The slot comes first, so that no started thread goes unrecorded,
+        // and a failure ends the loop rather than skip restoring the mask.
+        try {
+            threads.emplace_back();
+        } catch (const std::bad_alloc&) {
+            break;
+        }
         if (pthread_create(&threads.back(), &attributes, work, this) != 0) {
             threads.pop_back();
             break;

@@ -18,6 +18,9 @@ namespace solvane::ext {
 // The default is `available`, or 1 when that is 0.
 std::size_t configured_worker_count(const char* workers, const char* num_threads, std::size_t available);
 
+// The processors this process may run on, 0 when that cannot be read.
+std::size_t available_processors();
+
 // Below this much work in one call, the calling thread alone is done before
 // the workers it wakes could help; bench/worker_pool.cpp measures it.
 inline constexpr std::chrono::microseconds kLeastWorkWorthDispatching{50};
