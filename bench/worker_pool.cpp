@@ -6,6 +6,7 @@
 #include "ext/worker_pool.hpp"
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -96,30 +97,50 @@ void dispatch_sizes(benchmark::internal::Benchmark* benchmark) {
     benchmark->UseRealTime();
 }
 
-double seconds_taken_by(auto&& work) {
+// Wall-clock and processor time (all threads of the process) of one run.
+struct Taken {
+    double wall = 0, processor = 0;
+};
+
+Taken taken_by(auto&& work) {
+    const auto processor_seconds = [] {
+        timespec now;
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    };
+    const double processor_start = processor_seconds();
     const auto start = std::chrono::steady_clock::now();
     work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    return {wall.count(), processor_seconds() - processor_start};
 }
 
 // The time on the calling thread alone over the time on the process pool
 // (speed-up), and that per processor at work (efficiency): the caller works
 // too, so a call runs on its workers and its caller, as far as there are
-// processors for them. Each iteration times both back to back so that both
-// see the same machine load.
+// processors for them. On a machine shared with other work the speed-up
+// falls short for want of processors, so `processor_overhead` tells what
+// the pool itself costs: the processor time of all threads on the pool over
+// that of the caller alone. Each iteration times both back to back so that
+// both see the same machine load.
 void parallel_efficiency(benchmark::State& state) {
     Workload workload(state);
     WorkerPool& workers = started(all_workers());
     const std::size_t count = workload.results.size();
-    double alone = 0, on_workers = 0;
+    Taken alone, on_workers;
     for (auto _ : state) {
-        alone += seconds_taken_by([&] { workload(0, count); });
-        on_workers += seconds_taken_by([&] { workers.for_each_chunk(count, workload); });
+        const Taken once_alone = taken_by([&] { workload(0, count); });
+        const Taken once_on_workers = taken_by([&] { workers.for_each_chunk(count, workload); });
+        alone.wall += once_alone.wall;
+        alone.processor += once_alone.processor;
+        on_workers.wall += once_on_workers.wall;
+        on_workers.processor += once_on_workers.processor;
     }
     const std::size_t processors = std::max<std::size_t>(1, solvane::ext::available_processors());
-    const double speedup = alone / on_workers;
+    const double speedup = alone.wall / on_workers.wall;
     state.counters["speedup"] = speedup;
     state.counters["efficiency"] = speedup / static_cast<double>(std::min(workers.worker_count() + 1, processors));
+    state.counters["processor_overhead"] = on_workers.processor / alone.processor - 1;
 }
 
 BENCHMARK(parallel_efficiency)->Args({100'000, 3000})->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -22,8 +22,9 @@ std::size_t configured_worker_count(const char* workers, const char* num_threads
 std::size_t available_processors();
 
 // Below this much work in one call, the calling thread alone is done before
-// the workers it wakes could help; bench/worker_pool.cpp measures it.
-inline constexpr std::chrono::microseconds kLeastWorkWorthDispatching{50};
+// the workers it wakes can help. bench/worker_pool.cpp puts the crossover at
+// 60 to 85 µs on 8 shared cores, alike for 10 ns, 300 ns and 3 µs per index.
+inline constexpr std::chrono::microseconds kLeastWorkWorthDispatching{75};
 
 // Whether a call over `count` indices of about `cost_per_index` each gains
 // from the pool over running body(0, count) on the calling thread.
