@@ -136,8 +136,10 @@ struct WorkerPool::State {
     // the caller, and stops by itself once the chunks are taken.
     bool wants_another_worker(const Job& job) const { return idle > 0 && job.unclaimed() > job.attached; }
 
+    // The caller stays attached until it finds no chunk left, so the last
+    // thread to let go always finds the call finished.
     void leave(Job& job) {
-        if (--job.attached == 0 && job.exhausted()) job.drained.notify_one();
+        if (--job.attached == 0) job.drained.notify_one();
     }
 
     // In the child after a fork, where neither the parent's workers nor its
