@@ -1,5 +1,7 @@
 // Pricing with a Program: one demand on the calling thread, or many on the
 // worker pool with the interpreter lock released.
+#include <algorithm>
+#include <chrono>
 #include <span>
 #include <vector>
 
@@ -26,13 +28,38 @@ struct Outcome {
     bool priced;
 };
 
+// Prices demands `begin` to `end` into their slots.
+void price_range(const Program& program, std::span<const Kept<UnitaryDemand>> demands, std::span<Outcome> outcomes,
+                 std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+        const ProcessResult result = program.execute(*demands[i]);
+        outcomes[i] = {result.number(), result.is_value()};
+    }
+}
+
+// Prices every demand. The calling thread starts alone, on runs of demands
+// that double in length, and hands the rest to the pool as soon as the cost
+// measured so far says that the rest is worth waking the workers for: small
+// or cheap batches never pay for the wake-up, large ones lose a few demands'
+// time at most.
 void price_all(const Program& program, std::span<const Kept<UnitaryDemand>> demands, std::span<Outcome> outcomes) {
-    WorkerPool::process_pool().for_each_chunk(demands.size(), [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            const ProcessResult result = program.execute(*demands[i]);
-            outcomes[i] = {result.number(), result.is_value()};
+    // Made by the first call of the process, an empty one included.
+    WorkerPool& pool = WorkerPool::process_pool();
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point started = Clock::now();
+    std::size_t done = 0;
+    for (std::size_t run = 1; done < demands.size(); run *= 2) {
+        const std::size_t end = std::min(demands.size(), done + run);
+        price_range(program, demands, outcomes, done, end);
+        done = end;
+        const std::size_t left = demands.size() - done;
+        if (worth_dispatching(left, (Clock::now() - started) / done)) {
+            pool.for_each_chunk(left, [&](std::size_t begin, std::size_t end) {
+                price_range(program, demands, outcomes, done + begin, done + end);
+            });
+            return;
         }
-    });
+    }
 }
 
 }  // namespace
