@@ -45,19 +45,19 @@ struct Demand {
     Day started{0};
     std::map<std::string, Value, std::less<>> attributes;
 
-    Demand&& dated(std::int64_t day) && {
+    Demand dated(std::int64_t day) && {
         on = Day{day};
         return std::move(*this);
     }
-    Demand&& started_on(std::int64_t day) && {
+    Demand started_on(std::int64_t day) && {
         started = Day{day};
         return std::move(*this);
     }
-    Demand&& of_quantity(double quantity) && {
+    Demand of_quantity(double quantity) && {
         amount = quantity;
         return std::move(*this);
     }
-    Demand&& with(std::string name, Value value) && {
+    Demand with(std::string name, Value value) && {
         attributes.insert_or_assign(std::move(name), std::move(value));
         return std::move(*this);
     }
