@@ -18,9 +18,10 @@
 namespace solvane {
 
 // How many positions of a list must test the key for equality before it is
-// indexed. On lists of one row per key, looking the key up costs about as much
-// as testing four rows; twice that leaves room for lists whose first rows
-// match most demands, where a scan stops early.
+// indexed. Looking the key up costs about as much as testing two rows, and a
+// scan of a list of one row per key tests half of it on average, so the index
+// pays from about four rows (bench/keyed_price_lists.cpp, short_keyed_list);
+// twice that leaves room for lists whose first rows match most demands.
 inline constexpr std::size_t min_keyed_positions = 8;
 
 struct ChosenKey {
