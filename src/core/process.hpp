@@ -28,6 +28,8 @@
 
 #include "core/demand.hpp"
 #include "core/formulae/ast.hpp"
+#include "core/key_index.hpp"
+#include "core/keyed_lists.hpp"
 #include "core/result.hpp"
 #include "core/rounding.hpp"
 #include "core/steps.hpp"
@@ -119,16 +121,26 @@ private:
     // Plain branching passes on whatever the chosen branch gives, so it needs
     // no continuation: the branch's outcome, signal included, is its own.
     const S* enter(const typename S::Branching& step) {
-        for (const CompiledBranch<F>& branch : step.branches) {
-            if (branch.predicate.execute_predicate(demand_)) return &steps_[branch.target];
-        }
+        CandidateWalk walk(step.branches.index);
+        if (const CompiledBranch<F>* branch = next_holding_branch(step.branches, walk)) return &steps_[branch->target];
         return finish(ResultView::undefined(UndefinedReason::NoBranchMatched));
     }
 
     const S* enter(const typename S::BacktrackingBranching& step) {
         ++backtracking_level_;
-        push({.kind = Kind::Backtracking, .origin = {.branching = &step}, .position = 0});
+        push({.kind = Kind::Backtracking, .origin = {.branching = &step}, .position = 0,
+              .progress = {.branches = CandidateWalk(step.branches.index)}});
         return try_next_branch();
+    }
+
+    // The next branch of `walk`, in list order, whose predicate holds; null when none is left.
+    const CompiledBranch<F>* next_holding_branch(const CompiledBranches<F>& branches, CandidateWalk& walk) {
+        auto key = [&] { return key_probe<F>(demand_.attr(branches.key)); };
+        while (const auto position = walk.next(branches.index, branches.list.size(), key)) {
+            const CompiledBranch<F>& branch = branches.list[*position];
+            if (branch.predicate.execute_predicate(demand_)) return &branch;
+        }
+        return nullptr;
     }
 
     const S* enter(const typename S::Formula& step) {
@@ -140,7 +152,10 @@ private:
 
     const S* enter(const typename S::Matrix& step) {
         workspace_.matrix_attributes.assign(step.attributes.size(), {});
-        for (const CompiledRow<F>& row : step.rows) {
+        CandidateWalk walk(step.index);
+        auto key = [&] { return key_probe<F>(matrix_attribute(step, step.key_attribute)); };
+        while (const auto position = walk.next(step.index, step.rows.size(), key)) {
+            const CompiledRow<F>& row = step.rows[*position];
             if (!row_matches(step, row)) continue;
             if (const double* fixed = std::get_if<double>(&row.result)) return finish(ResultView::value(*fixed));
             // The row's variables override the current ones, and its defaults
@@ -157,18 +172,21 @@ private:
         return finish(ResultView::undefined(UndefinedReason::NoMatrixRowMatched));
     }
 
-    // Tests the row's conditions in order. The demand is asked for an attribute
-    // once per matrix evaluation, not once per row.
+    // Tests the row's conditions in order.
     bool row_matches(const typename S::Matrix& matrix, const CompiledRow<F>& row) {
         for (const CompiledCondition<F>& compiled : row.conditions) {
-            auto attribute_of = [&](std::string_view) {
-                AttributeRead<F>& read = workspace_.matrix_attributes[compiled.attribute];
-                if (!read.done) read = {demand_.attr(matrix.attributes[compiled.attribute]), true};
-                return read.value;
-            };
+            auto attribute_of = [&](std::string_view) { return matrix_attribute(matrix, compiled.attribute); };
             if (!compiled.condition.matches(demand_, attribute_of)) return false;
         }
         return true;
+    }
+
+    // The demand's value of the matrix's attribute number `attribute`. The
+    // demand is asked for an attribute once per matrix evaluation, not once per row.
+    const typename F::Value* matrix_attribute(const typename S::Matrix& matrix, std::uint32_t attribute) {
+        AttributeRead<F>& read = workspace_.matrix_attributes[attribute];
+        if (!read.done) read = {demand_.attr(matrix.attributes[attribute]), true};
+        return read.value;
     }
 
     // Hands the outcome of a sub-procedure to the innermost continuation.
@@ -200,7 +218,8 @@ private:
         case Kind::Formula:
             if (backtracking_) {
                 // The formula is abandoned: its remaining operands are not evaluated.
-                workspace_.operands.erase(workspace_.operands.begin() + top.operand_base, workspace_.operands.end());
+                std::vector<ResultView>& operands = workspace_.operands;
+                operands.erase(operands.begin() + top.progress.formula.operand_base, operands.end());
                 pop();
                 return nullptr;
             }
@@ -210,16 +229,15 @@ private:
         return nullptr;
     }
 
-    // Descends into the next branch, from the innermost backtracking
-    // continuation's position on, whose predicate holds. When none is left the
+    // Descends into the next branch left in the innermost backtracking
+    // continuation's walk whose predicate holds. When none is left the
     // procedure is exhausted: inside another backtracking branch procedure it
     // asks that one to backtrack in turn, otherwise it gives up.
     const S* try_next_branch() {
         Continuation<F>& top = workspace_.continuations.back();
-        const auto& branches = top.origin.branching->branches;
-        while (top.position < branches.size()) {
-            const CompiledBranch<F>& branch = branches[top.position++];
-            if (branch.predicate.execute_predicate(demand_)) return &steps_[branch.target];
+        const CompiledBranches<F>& branches = top.origin.branching->branches;
+        if (const CompiledBranch<F>* branch = next_holding_branch(branches, top.progress.branches)) {
+            return &steps_[branch->target];
         }
         pop();
         --backtracking_level_;
@@ -249,9 +267,9 @@ private:
             case formulae::NodeKind::Substep: {
                 // #N names the N-th sub-procedure, from 1.
                 const std::size_t number = node.substep();
-                if (number >= 1 && number <= top.children.size()) {
+                if (number >= 1 && number <= top.progress.formula.children.size()) {
                     top.position = position + 1;
-                    return &steps_[top.children[number - 1]];
+                    return &steps_[top.progress.formula.children[number - 1]];
                 }
                 operands.push_back(ResultView::undefined(UndefinedReason::SubstepOutOfRange, {}, number));
                 break;
@@ -308,8 +326,7 @@ private:
         push({.kind = Kind::Formula,
               .origin = {.formula = &formula},
               .position = 0,
-              .operand_base = workspace_.operands.size(),
-              .children = children});
+              .progress = {.formula = {.operand_base = workspace_.operands.size(), .children = children}}});
     }
 
     void pop() noexcept { workspace_.continuations.pop_back(); }

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "core/formulae/ast.hpp"
+#include "core/key_index.hpp"
+#include "core/keyed_lists.hpp"
 #include "core/predicates.hpp"
 #include "core/procedures.hpp"
 #include "core/rounding.hpp"
@@ -37,6 +39,15 @@ template <SolvaneTypes F>
 struct CompiledBranch {
     Predicate<F> predicate;
     Slot target;
+};
+
+template <SolvaneTypes F>
+struct CompiledBranches {
+    std::vector<CompiledBranch<F>> list;
+    // For a long list testing one attribute for equality: the branches by the
+    // value the attribute `key` must have.
+    std::optional<KeyIndex> index;
+    std::string key;
 };
 
 template <SolvaneTypes F>
@@ -89,10 +100,10 @@ struct Step {
         Slot child;
     };
     struct Branching {
-        std::vector<CompiledBranch<F>> branches;
+        CompiledBranches<F> branches;
     };
     struct BacktrackingBranching {
-        std::vector<CompiledBranch<F>> branches;
+        CompiledBranches<F> branches;
     };
     struct Formula {
         CompiledFormula formula;
@@ -105,6 +116,10 @@ struct Step {
         std::vector<CompiledRow<F>> rows;
         // The attributes the rows' conditions read, each once.
         std::vector<std::string> attributes;
+        // For a long matrix testing one attribute for equality: the rows by
+        // the value that attribute, `attributes[key_attribute]`, must have.
+        std::optional<KeyIndex> index;
+        std::uint32_t key_attribute = 0;
     };
 
     std::variant<Constant, Undefined, Attribute, Variable, Round, Ceil, Floor, SetEnv, SetFallback, Branching,
@@ -158,7 +173,16 @@ private:
         std::vector<CompiledRow<F>> rows;
         rows.reserve(p.rows.size());
         for (MatrixRow<F>& row : p.rows) rows.push_back(compile_row(std::move(row), attributes));
-        return {std::move(rows), std::move(attributes).names()};
+        std::optional<ChosenKey> key = choose_key<F>(rows.size(), [&rows](std::size_t position, auto&& test) {
+            for (const CompiledCondition<F>& compiled : rows[position].conditions) {
+                if (const auto* is = std::get_if<typename MatrixCondition<F>::AttributeIs>(&compiled.condition.test)) {
+                    test(is->name, is->expected);
+                }
+            }
+        });
+        if (!key) return {std::move(rows), std::move(attributes).names(), std::nullopt, 0};
+        const std::uint32_t key_attribute = attributes.number_of(key->name);
+        return {std::move(rows), std::move(attributes).names(), std::move(key->index), key_attribute};
     }
 
     Bindings bindings(const VariableMap& map) {
@@ -168,11 +192,18 @@ private:
         return result;
     }
 
-    std::vector<CompiledBranch<F>> branches(std::vector<Branch<F>>&& source) {
-        std::vector<CompiledBranch<F>> result;
-        result.reserve(source.size());
-        for (Branch<F>& branch : source) result.push_back({std::move(branch.predicate), slot_of_(branch.procedure)});
-        return result;
+    CompiledBranches<F> branches(std::vector<Branch<F>>&& source) {
+        std::vector<CompiledBranch<F>> list;
+        list.reserve(source.size());
+        for (Branch<F>& branch : source) list.push_back({std::move(branch.predicate), slot_of_(branch.procedure)});
+        std::optional<ChosenKey> key = choose_key<F>(list.size(), [&list](std::size_t position, auto&& test) {
+            using Matches = typename Predicate<F>::MatchesAttributes;
+            if (const auto* matches = std::get_if<Matches>(&list[position].predicate.test)) {
+                test(matches->name, matches->expected);
+            }
+        });
+        if (!key) return {std::move(list), std::nullopt, {}};
+        return {std::move(list), std::move(key->index), std::move(key->name)};
     }
 
     // The key of a formula variable is the family's resolution of its name; the
@@ -205,6 +236,8 @@ private:
                 },
                 condition.test);
         }
+        // The number of `name`, which a condition reads.
+        std::uint32_t number_of(const std::string& name) const { return numbers_.find(name)->second; }
         std::vector<std::string> names() && { return std::move(names_); }
 
     private:

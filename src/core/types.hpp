@@ -6,6 +6,7 @@
 
 #include <compare>
 #include <concepts>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,5 +35,34 @@ concept SolvaneTypes = ComparableData<typename F::Date> && ComparableData<typena
                            { F::to_float(value) } -> std::same_as<std::optional<double>>;
                            { F::resolve_variable_name(name) } -> std::convertible_to<std::string>;
                        };
+
+// A family may also provide `F::index_hash(value)`, an
+// `std::optional<std::size_t>`, which lets the engine index long matrices and
+// branch lists by the value an attribute must equal instead of testing every
+// row or branch:
+// - two values that both have a hash and are equal (`a == b`) must have the
+//   same hash; values of the same hash need not be equal, since every row or
+//   branch the index leaves is still tested in full;
+// - a value that may equal values of different hashes, such as a NaN number
+//   under an equality where NaN equals every number, must have none. A row or
+//   branch expecting such a value is visited for every demand, and a demand
+//   carrying one is tested against every row or branch;
+// - like the rest of the family, it must be pure and safe from several
+//   threads at once.
+// Families without it are never indexed.
+template <class F>
+concept IndexHashing = requires(const typename F::Value& value) {
+    { F::index_hash(value) } -> std::same_as<std::optional<std::size_t>>;
+};
+
+// The family's index hash of `value`; none for a family that does not hash.
+template <class F>
+std::optional<std::size_t> index_hash(const typename F::Value& value) {
+    if constexpr (IndexHashing<F>) {
+        return F::index_hash(value);
+    } else {
+        return std::nullopt;
+    }
+}
 
 }  // namespace solvane

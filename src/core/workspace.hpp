@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "core/key_index.hpp"
 #include "core/result.hpp"
 #include "core/steps.hpp"
 #include "core/types.hpp"
@@ -25,7 +26,7 @@ struct Continuation {
         Ceil,          // take a price's ceiling
         Floor,         // take a price's floor
         Restore,       // undo the bindings made since `position`
-        Backtracking,  // try the branches from `position` on if asked to backtrack
+        Backtracking,  // try the branches left in `progress` if asked to backtrack
         Formula,       // go on with the formula from node `position`
     };
 
@@ -37,9 +38,16 @@ struct Continuation {
         std::nullptr_t none;
     } origin;
     std::size_t position;
-    // Formula: where its operands start on the operand stack, and its sub-procedures.
-    std::size_t operand_base = 0;
-    std::span<const Slot> children = {};
+    union {
+        // Formula: where its operands start on the operand stack, and its sub-procedures.
+        struct {
+            std::size_t operand_base;
+            std::span<const Slot> children;
+        } formula;
+        // Backtracking: the branches not tried yet.
+        CandidateWalk branches;
+        std::nullptr_t none = nullptr;
+    } progress = {};
 };
 
 // An attribute of the demand as a matrix evaluation read it, if it did yet.

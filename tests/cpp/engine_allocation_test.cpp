@@ -1,4 +1,5 @@
-// Pricing a demand allocates nothing once the thread's workspace has grown.
+// Pricing a demand allocates nothing once the thread's workspace has grown,
+// indexed matrices and branch lists included, whatever the demand's key.
 //
 // The test binary's global allocation functions are replaced by ones that
 // count, per thread, how often memory was asked for.

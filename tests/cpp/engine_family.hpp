@@ -3,7 +3,9 @@
 // layer: dates are day numbers, attribute values are numbers or texts (numbers
 // ordering before texts, numbers comparing as totalized floats).
 
+#include <cmath>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -37,6 +39,28 @@ struct Family {
         return std::nullopt;
     }
     static std::string resolve_variable_name(std::string_view name) { return std::string(name); }
+
+    // Values of different kinds are never equal, so the kind goes into the
+    // hash. Numbers compare as floats: -0.0 equals 0.0 and hashes alike, and
+    // a NaN equals every number, so it has no hash.
+    static std::optional<std::size_t> index_hash(const Value& value) {
+        if (const auto* number = std::get_if<Totalized<double>>(&value)) {
+            const double item = number->into();
+            if (std::isnan(item)) return std::nullopt;
+            return std::hash<double>{}(item == 0.0 ? 0.0 : item);
+        }
+        return std::hash<std::string>{}(std::get<std::string>(value)) ^ 0x5bd1e9955bd1e995ull;
+    }
+};
+
+// The same values without the index hash, so that the engine tests every row
+// and branch in turn: the way to compare an indexed table with a scanning one.
+struct ScanningFamily {
+    using Date = Day;
+    using Value = engine_test::Value;
+
+    static std::optional<double> to_float(const Value& value) { return Family::to_float(value); }
+    static std::string resolve_variable_name(std::string_view name) { return Family::resolve_variable_name(name); }
 };
 
 struct Demand {
@@ -45,19 +69,19 @@ struct Demand {
     Day started{0};
     std::map<std::string, Value, std::less<>> attributes;
 
-    Demand&& dated(std::int64_t day) && {
+    Demand dated(std::int64_t day) && {
         on = Day{day};
         return std::move(*this);
     }
-    Demand&& started_on(std::int64_t day) && {
+    Demand started_on(std::int64_t day) && {
         started = Day{day};
         return std::move(*this);
     }
-    Demand&& of_quantity(double quantity) && {
+    Demand of_quantity(double quantity) && {
         amount = quantity;
         return std::move(*this);
     }
-    Demand&& with(std::string name, Value value) && {
+    Demand with(std::string name, Value value) && {
         attributes.insert_or_assign(std::move(name), std::move(value));
         return std::move(*this);
     }
@@ -77,5 +101,6 @@ struct Demand {
 };
 
 static_assert(ReplaceablePriceDemand<Demand, Family>);
+static_assert(IndexHashing<Family> && !IndexHashing<ScanningFamily>);
 
 }  // namespace solvane::engine_test

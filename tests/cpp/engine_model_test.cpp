@@ -192,17 +192,6 @@ private:
     std::mt19937_64 generator_;
 };
 
-// The engine's result against the model's outcome, which is a price or an
-// undefined result: the signal never reaches the root. No title drawn reads
-// "<none>", the stand-in for no message.
-::testing::AssertionResult same_outcome(const ProcessResult& engine, const ModelOutcome& model) {
-    switch (model.kind) {
-    case ModelOutcome::Kind::Price: return gives(engine, Expected::price_of(model.price));
-    case ModelOutcome::Kind::Undefined: return gives(engine, Expected::undefined(model.message.value_or("<none>")));
-    default: return ::testing::AssertionFailure() << "the model ends a run with a signal or an engine error";
-    }
-}
-
 TEST(ModelComparison, RandomProgramsBuildAndPriceAsTheReferenceModelSays) {
     constexpr std::uint64_t programs = 50000;
     constexpr int demands_per_program = 6;

@@ -206,6 +206,14 @@ private:
     const Demand& demand_;
 };
 
+::testing::AssertionResult same_outcome(const ProcessResult& engine, const ModelOutcome& model) {
+    switch (model.kind) {
+    case ModelOutcome::Kind::Price: return gives(engine, Expected::price_of(model.price));
+    case ModelOutcome::Kind::Undefined: return gives(engine, Expected::undefined(model.message.value_or("<none>")));
+    default: return ::testing::AssertionFailure() << "the model ends a run with a signal or an engine error";
+    }
+}
+
 ModelOutcome ReferenceModel::execute(const Demand& demand, ProcedureIndex entry) const {
     ModelOutcome outcome = Run(*this, demand).evaluate(Frame{}, entry);
     if (outcome.kind == Kind::MissingProcedure) return undefined("An error occurred");

@@ -47,4 +47,9 @@ private:
     std::map<ProcedureIndex, P> procedures_;
 };
 
+// The engine's result against the model's outcome, which is a price or an
+// undefined result: the signal never reaches the root. A title "<none>", the
+// stand-in for no message, would pass for no message.
+::testing::AssertionResult same_outcome(const ProcessResult& engine, const ModelOutcome& model);
+
 }  // namespace solvane::engine_test

@@ -1,5 +1,6 @@
 #include "engine_sample_program.hpp"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,17 @@ void add_sample_program(Program& program) {
     add(program, 6, P{P::Formula{formula("#1 * q + #2 / 100"), {5, 4}}});
     add(program, 7, P{P::SetFallback{{{"q", 1.0}, {"discount", 0.5}}, 6}});
     add(program, 8, P{P::SetEnv{{{"q", 2.0}}, 7}});
-    add(program, sample_entry, P{P::Round{2, RoundingMethod::HALF_UP, 8}});
+    // Even customers have a price list of their own, which backtracks to the
+    // common one when it has no row for the demand; odd ones use the common one.
+    const ProcedureIndex own_list = 1, common_list = 8;
+    std::vector<Branch<Family>> by_customer;
+    for (int customer = 0; customer < 12; ++customer) {
+        by_customer.push_back(
+            {Pred::matches_attributes("customer", number(customer)), customer % 2 == 0 ? own_list : common_list});
+    }
+    by_customer.push_back({Pred::otherwise(), common_list});
+    add(program, 9, P::match_backtracking_branch(std::move(by_customer)));
+    add(program, sample_entry, P{P::Round{2, RoundingMethod::HALF_UP, 9}});
 }
 
 Demand sample_demand(std::uint64_t seed) {
@@ -46,6 +57,10 @@ Demand sample_demand(std::uint64_t seed) {
                         .dated(static_cast<std::int64_t>(mixed % 101))
                         .of_quantity(static_cast<double>((mixed >> 8) % 60));
     if ((mixed >> 16) % 11 != 10) demand = std::move(demand).with("zone", number(static_cast<double>((mixed >> 24) % 10)));
+    // Customers 0 to 13, or a NaN customer, which equals every number.
+    const std::uint64_t customer = (mixed >> 32) % 16;
+    if (customer < 14) demand = std::move(demand).with("customer", number(static_cast<double>(customer)));
+    if (customer == 14) demand = std::move(demand).with("customer", number(std::numeric_limits<double>::quiet_NaN()));
     return demand;
 }
 

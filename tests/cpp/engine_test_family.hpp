@@ -17,7 +17,9 @@
 #include "core/formulae/ast.hpp"
 #include "core/procedures.hpp"
 #include "core/result.hpp"
+#include "core/steps.hpp"
 #include "core/totalize.hpp"
+#include "core/variables.hpp"
 #include "core/vm.hpp"
 #include "engine_family.hpp"
 
@@ -54,6 +56,15 @@ formulae::Formula formula(std::string_view code);
 
 // Adds `procedure` under `index`, which must succeed.
 void add(Program& program, ProcedureIndex index, P procedure);
+
+// The step a table stores for `procedure`, whose sub-procedures are taken to
+// be held at the slots numbered as their indexes.
+template <class F = Family>
+Step<F> compiled(Procedure<F> procedure) {
+    VariableNames names;
+    auto same_slot = [](ProcedureIndex index) { return Slot{index}; };
+    return StepCompiler<F, decltype(same_slot)>(names, same_slot).compile(std::move(procedure));
+}
 
 // The message of an undefined result; "<value>" for a price, "<none>" for no message.
 std::string message_of(const ProcessResult& result);
