@@ -1,6 +1,7 @@
 #include "ext/demand.hpp"
 
 #include "ext/arguments.hpp"
+#include "ext/methods.hpp"
 #include "ext/containers.hpp"
 #include "ext/datetimes.hpp"
 #include "ext/typed_values.hpp"
@@ -73,11 +74,11 @@ PyObject* date(PyObject* self, void*) {
 }
 
 PyMethodDef unitary_demand_methods[] = {
-    {"default", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(default_demand)), METH_NOARGS | METH_CLASS,
+    {"default", as_method(default_demand), METH_NOARGS | METH_CLASS,
      "default($cls)\n--\n\n"},
-    {"attr", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(attr)), METH_FASTCALL | METH_KEYWORDS,
+    {"attr", as_method(attr), METH_FASTCALL | METH_KEYWORDS,
      "attr($self, attr)\n--\n\n"},
-    {"replace_attr", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(replace_attr)),
+    {"replace_attr", as_method(replace_attr),
      METH_FASTCALL | METH_KEYWORDS, "replace_attr($self, attr, value)\n--\n\n"},
     {nullptr, nullptr, 0, nullptr},
 };

@@ -1,6 +1,7 @@
 #include "ext/external_object.hpp"
 
 #include "ext/arguments.hpp"
+#include "ext/methods.hpp"
 #include "ext/reference_string.hpp"
 
 namespace solvane::ext {
@@ -74,10 +75,10 @@ PyObject* compare(PyObject* self, PyObject* other, int operation) {
 }
 
 PyMethodDef methods[] = {
-    {"from_tuple", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(from_tuple)),
+    {"from_tuple", as_method(from_tuple),
      METH_FASTCALL | METH_KEYWORDS | METH_CLASS,
      "from_tuple($cls, ob)\n--\n\nCreate an external object from a tuple of `(name, id)`."},
-    {"from_reference_string", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(from_reference_string)),
+    {"from_reference_string", as_method(from_reference_string),
      METH_FASTCALL | METH_KEYWORDS | METH_CLASS,
      "from_reference_string($cls, ob)\n--\n\n"
      "Create an external object from a string with format `(name, id)` -- the\n"

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ext/arguments.hpp"
+#include "ext/methods.hpp"
 #include "ext/conversions.hpp"
 
 namespace solvane::ext {
@@ -32,7 +33,7 @@ RoundingMethod parse_method(std::string_view text) {
 
 PyMethodDef float_round_definition = {
     "float_round",
-    reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(float_round)),
+    as_method(float_round),
     METH_FASTCALL | METH_KEYWORDS,
     "float_round(value, precision_digits=2, rounding_method='HALF-UP')\n--\n\n"
     "Rounds the 'value' with as many precision digits (after the decimal point)\n"
