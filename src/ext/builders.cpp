@@ -33,11 +33,13 @@ constexpr Signature<3> setenv_signature{"Program", "add_setenv_procedure", {"ind
 constexpr Signature<3> setfallback_signature{"Program", "add_setfallback_procedure", {"index", "environment", "proc"}};
 constexpr Signature<2> matrix_signature{"Program", "add_matrix_procedure", {"index", "matrix"}};
 
-// A variable map from its entries; a dict never names a variable twice.
+// A variable map from its entries. Two keys of one dict give the same name
+// only through str subclasses with an equality of their own; the later wins,
+// as it does in a demand's attributes.
 VariableMap variable_map(std::vector<std::pair<std::string, double>>&& entries) {
     VariableMap variables;
     variables.reserve(entries.size());
-    for (auto& [name, value] : entries) variables.emplace(std::move(name), value);
+    for (auto& [name, value] : entries) variables.insert_or_assign(std::move(name), value);
     return variables;
 }
 
