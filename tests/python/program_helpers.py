@@ -92,3 +92,16 @@ class CallingSequence:
         item = self.items[position]
         self.callback()
         return item
+
+
+class CallingIteration(list):
+    """A list whose iteration calls `callback` before each item."""
+
+    def __init__(self, callback, items):
+        super().__init__(items)
+        self.callback = callback
+
+    def __iter__(self):
+        for item in list.__iter__(self):
+            self.callback()
+            yield item

@@ -6,9 +6,9 @@ import threading
 
 import pytest
 
-from program_helpers import (UNDEFINED, CallingSequence, CallsBack, constant_program, demand, formula_chain,
-                             price)
-from solvane._lowlevel import MatrixProcedure, MatrixRow
+from program_helpers import (UNDEFINED, CallingIteration, CallingSequence, CallsBack, constant_program, demand,
+                             formula_chain, price)
+from solvane._lowlevel import MatrixProcedure, MatrixRow, NullDemand
 
 MUTABLY_BORROWED = "Already mutably borrowed"
 BORROWED = "Already borrowed"
@@ -17,6 +17,9 @@ BORROWED = "Already borrowed"
 PROGRAM_CALLS = {
     "execute": (lambda p: p.execute(demand(), None), MUTABLY_BORROWED),
     "execute_many": (lambda p: p.execute_many([demand()], None), MUTABLY_BORROWED),
+    # The hold is met before the arguments are looked at.
+    "failing execute": (lambda p: p.execute(NullDemand(), None), MUTABLY_BORROWED),
+    "failing execute_many": (lambda p: p.execute_many("not demands", None), MUTABLY_BORROWED),
     "copy": (lambda p: p.copy(), MUTABLY_BORROWED),
     "procedure_index": (lambda p: p.procedure_index, MUTABLY_BORROWED),
     "builder": (lambda p: p.add_constant_procedure(9, 1.0), BORROWED),
@@ -32,6 +35,7 @@ BUILDERS = {
     "digits": lambda p, hook: p.add_round_procedure(5, CallsBack(hook, 2), "UP", 0),
     "environment": lambda p, hook: p.add_setenv_procedure(5, {"x": CallsBack(hook, 2)}, 0),
     "procedures": lambda p, hook: p.add_formula_procedure(5, "#1", CallingSequence(hook, [0])),
+    "procedures iteration": lambda p, hook: p.add_formula_procedure(5, "#1", CallingIteration(hook, [0])),
     "branches": lambda p, hook: p.add_branching_procedure_with_quantity_pred(5, CallingSequence(hook, [(None, None, 0)]), None, True),
     "branch bound": lambda p, hook: p.add_branching_procedure_with_quantity_pred(5, [(CallsBack(hook), None, 0)], 0, False),
     "otherwise": lambda p, hook: p.add_branching_procedure_with_match_attr_pred(5, [], CallsBack(hook, 0), False),

@@ -335,3 +335,37 @@ def test_builders_share_no_state_with_their_arguments():
     environment["x"] = 100.0
     procedures.append(1)
     assert price(program) == 11.0
+
+
+class Changes:
+    """A value whose conversion runs `change` on the dictionary being read."""
+
+    def __init__(self, change):
+        self.change = change
+
+    def __float__(self):
+        self.change()
+        return 1.0
+
+
+@pytest.mark.parametrize(
+    ("change", "text"),
+    [
+        (lambda env: env.update(c=1.0), "dictionary changed size during iteration"),
+        (lambda env: (env.pop("a"), env.update(c=1.0)), "dictionary keys changed during iteration"),
+    ],
+    ids=["size", "keys"],
+)
+def test_environment_changed_while_read_is_an_internal_failure(change, text):
+    program = base_program()
+    environment = {"a": 1.0}
+    environment["b"] = Changes(lambda: change(environment))
+    with pytest.raises(BaseException) as raised:
+        program.add_setfallback_procedure(5, environment, 0)
+    failure = type(raised.value)
+    assert (failure.__module__, failure.__name__) == ("solvane", "InternalFailure")
+    assert issubclass(failure, BaseException) and not issubclass(failure, Exception)
+    assert str(raised.value) == text
+    assert program.procedure_index == 1
+    program.add_setfallback_procedure(5, {"a": 1.0}, 0)
+    assert price(program) == 10.0
