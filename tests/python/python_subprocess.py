@@ -15,7 +15,7 @@ def run_python(code, timeout=120, **env):
         [sys.executable, "-c", textwrap.dedent(code)],
         capture_output=True,
         text=True,
-        env={**os.environ, "PYTHONPATH": TESTS, **env},
+        env={**os.environ, "PYTHONPATH": os.pathsep.join(filter(None, [TESTS, os.environ.get("PYTHONPATH")])), **env},
         timeout=timeout,
     )
     assert result.returncode == 0, result.stderr
