@@ -7,7 +7,7 @@ from datetime import date, datetime, timedelta
 import pytest
 
 from solvane._lowlevel import ExternalObject, NullDemand, UnitaryDemand
-from test_module import run_python
+from python_subprocess import run_python
 
 DAY = datetime(2024, 3, 1, 9, 30)
 LATER = datetime(2025, 1, 1)

@@ -1,31 +1,12 @@
 """Start-up of solvane._lowlevel: registration, class declarations, the lock."""
 
 import ctypes
-import os
-import subprocess
-import sys
-import textwrap
 import weakref
 
 import pytest
 
 import solvane._lowlevel as lowlevel
-
-
-def run_python(code, **env):
-    """Runs `code` in a fresh interpreter of the same build and returns its stdout.
-
-    A crash fails the call, and so does a hang: nothing here runs for long.
-    """
-    result = subprocess.run(
-        [sys.executable, "-c", textwrap.dedent(code)],
-        capture_output=True,
-        text=True,
-        env={**os.environ, **env},
-        check=True,
-        timeout=120,
-    )
-    return result.stdout.strip()
+from python_subprocess import run_python
 
 
 def test_all_lists_the_registered_names_in_order():
