@@ -23,12 +23,20 @@ python="$prefix/bin/python${version}t"
 # shellcheck source=scripts/common.sh
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-usable() { "$python" -c 'import sys, ssl, zlib, ctypes; assert not sys._is_gil_enabled()' 2>/dev/null; }
+usable() { [ -x "$python" ] && "$python" -c 'import sys, ssl, zlib, ctypes; assert not sys._is_gil_enabled()' 2>/dev/null; }
+reuse_if_usable() {
+    if usable; then
+        echo "$python"
+        exit 0
+    fi
+}
 
-if [ -x "$python" ] && usable; then
-    echo "$python"
-    exit 0
-fi
+reuse_if_usable
+# Several work trees share the cache: one of them builds, the others wait and reuse.
+mkdir -p "$cache"
+exec 9>"$cache/provision-${version}t.lock"
+flock 9
+reuse_if_usable
 
 # Build dependencies from the system's own package sources.
 ensure_system_packages build-essential pkg-config libssl-dev zlib1g-dev libffi-dev libbz2-dev \
@@ -56,7 +64,7 @@ if [ -z "$orig" ]; then
     log "fetching the $package source package from $suite"
     apt-get "${apt_opts[@]}" -qq update >/dev/null
     (cd "$src_dir" && apt-get "${apt_opts[@]}" -qq source --download-only "$package" >/dev/null) \
-        || { log "$suite has no $package source package"; exit 1; }
+        || { log "the $package source package cannot be fetched from $suite"; exit 1; }
     orig=$(find_orig)
 fi
 
