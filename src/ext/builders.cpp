@@ -118,7 +118,7 @@ PyObject* add_setfallback_procedure(PyObject* self, PyObject* const* args, Py_ss
 
 PyObject* add_matrix_procedure(PyObject* self, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
     return add_procedure<convert::MatrixRef>(self, matrix_signature, {args, nargsf, kwnames},
-                                             [](const Held<MatrixBuilder>& matrix) { return P{P::Matrix{matrix->rows}}; });
+                                             [](const Reading<MatrixBuilder>& matrix) { return P{P::Matrix{matrix->rows}}; });
 }
 
 }  // namespace solvane::ext

@@ -81,7 +81,8 @@ constexpr ClassDeclaration declare_class(const char* name, const char* text_sign
             dealloc_instance<T>};
 }
 
-// The receiver of a method that only reads it, borrowed shared for the call.
+// An instance that a call only reads (its receiver, or an argument that the
+// caller's reference keeps alive), borrowed shared for the call.
 template <class T>
 class Reading {
   public:
@@ -91,21 +92,6 @@ class Reading {
 
   private:
     Instance<T>& instance_;
-    SharedBorrow borrow_;
-};
-
-// An instance of one of the module's classes, held (a strong reference and a
-// shared borrow) for as long as the argument is in use.
-template <class T>
-class Held {
-  public:
-    explicit Held(PyObject* object)
-        : object_(PyRef::borrow(object)), borrow_(instance_of<T>(object).borrow) {}
-    const T& operator*() const noexcept { return instance_of<T>(object_.get()).value; }
-    const T* operator->() const noexcept { return &**this; }
-
-  private:
-    PyRef object_;
     SharedBorrow borrow_;
 };
 
@@ -130,13 +116,13 @@ inline void check_instance(PyObject* object, ClassObject& class_object) {
     if (!PyObject_TypeCheck(object, class_object.get())) raise_cannot_convert(object, class_object.name());
 }
 
-// An instance of `class_object`, held (and so borrowed shared) for the call.
+// An instance of `class_object`, borrowed shared for the call.
 template <class T, ClassObject& class_object>
 struct Instance {
-    using value_type = Held<T>;
-    static Held<T> convert(PyObject* object) {
+    using value_type = Reading<T>;
+    static Reading<T> convert(PyObject* object) {
         check_instance(object, class_object);
-        return Held<T>(object);
+        return Reading<T>(object);
     }
 };
 
