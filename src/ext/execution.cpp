@@ -54,8 +54,8 @@ void price_all(const Program& program, std::span<const Kept<UnitaryDemand>> dema
         done = end;
         const std::size_t left = demands.size() - done;
         if (worth_dispatching(left, (Clock::now() - started) / done)) {
-            pool.for_each_chunk(left, [&](std::size_t begin, std::size_t end) {
-                price_range(program, demands, outcomes, done + begin, done + end);
+            pool.for_each_chunk(left, [&](std::size_t first, std::size_t last) {
+                price_range(program, demands, outcomes, done + first, done + last);
             });
             return;
         }
