@@ -28,7 +28,7 @@ from solvane._lowlevel import Program, UnitaryDemand  # noqa: E402
 
 DEMANDS = 100_000
 CHAIN_LENGTH = 100
-REPEATS = 5
+REPEATS = 7
 
 
 def best_ns_per_item(run, items: int, repeats: int = REPEATS) -> float:
@@ -54,10 +54,10 @@ def execute_many_figures() -> dict[str, float]:
     """ns per demand of execute_many, in this process's pool."""
     table, demands = build_price_table(), make_demands(DEMANDS)[0]
     chain = formula_chain()
-    plain = [UnitaryDemand.default().replace_attr("step", 0.5)] * (DEMANDS // 10)
+    plain = [UnitaryDemand.default().replace_attr("step", 0.5)] * (DEMANDS // 5)
     return {
         "table": best_ns_per_item(lambda: table.execute_many(demands, None), len(demands)),
-        "chain": best_ns_per_item(lambda: chain.execute_many(plain, None), len(plain), repeats=3),
+        "chain": best_ns_per_item(lambda: chain.execute_many(plain, None), len(plain)),
     }
 
 
