@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-namespace solvane::ext {
+namespace solvane::ext::unicode_tables {
 namespace {
 
 struct CodePointRange {
@@ -25,22 +25,9 @@ constexpr bool sorted_and_apart(const std::array<CodePointRange, size>& table) {
     return true;
 }
 
-constexpr std::uint8_t word_flag = 1;
-constexpr std::uint8_t digit_flag = 2;
-constexpr std::uint8_t space_flag = 4;
-
-// ASCII, the bulk of most texts, is answered by one lookup in this table of
-// the classes' flags.
-constexpr std::array<std::uint8_t, 128> ascii_classes = {
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4, 4, 4, 4, 0, 0,  // U+0000..U+000F
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // U+0010..U+001F
-    4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // U+0020..U+002F
-    3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 0, 0, 0, 0, 0, 0,  // U+0030..U+003F
-    0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,  // U+0040..U+004F
-    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 1,  // U+0050..U+005F
-    0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,  // U+0060..U+006F
-    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0,  // U+0070..U+007F
-};
+static_assert(word_flag == 1);
+static_assert(digit_flag == 2);
+static_assert(space_flag == 4);
 
 // Beyond ASCII, each class is a table of the inclusive ranges of its code points.
 constexpr std::array<CodePointRange, 767> word_ranges = {{
@@ -219,16 +206,21 @@ bool in_table(const std::array<CodePointRange, size>& table, char32_t c) {
 
 }  // namespace
 
-bool is_word_character(char32_t c) {
-    return c < 0x80 ? (ascii_classes[c] & word_flag) != 0 : in_table(word_ranges, c);
-}
+constinit const std::array<std::uint8_t, 128> ascii_classes = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4, 4, 4, 4, 0, 0,  // U+0000..U+000F
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // U+0010..U+001F
+    4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // U+0020..U+002F
+    3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 0, 0, 0, 0, 0, 0,  // U+0030..U+003F
+    0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,  // U+0040..U+004F
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 1,  // U+0050..U+005F
+    0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,  // U+0060..U+006F
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0,  // U+0070..U+007F
+};
 
-bool is_decimal_digit(char32_t c) {
-    return c < 0x80 ? (ascii_classes[c] & digit_flag) != 0 : in_table(digit_ranges, c);
-}
+bool is_word_beyond_ascii(char32_t c) { return in_table(word_ranges, c); }
 
-bool is_white_space(char32_t c) {
-    return c < 0x80 ? (ascii_classes[c] & space_flag) != 0 : in_table(space_ranges, c);
-}
+bool is_digit_beyond_ascii(char32_t c) { return in_table(digit_ranges, c); }
 
-}  // namespace solvane::ext
+bool is_space_beyond_ascii(char32_t c) { return in_table(space_ranges, c); }
+
+}  // namespace solvane::ext::unicode_tables
