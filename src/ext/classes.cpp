@@ -19,10 +19,10 @@ PyTypeObject* make_class(const ClassDeclaration& declaration) {
         {Py_tp_dealloc, reinterpret_cast<void*>(declaration.deallocator)},
         {Py_tp_doc, const_cast<char*>(doc.c_str())},
     };
-    if (declaration.methods != nullptr) slots.push_back({Py_tp_methods, declaration.methods});
-    if (declaration.attributes != nullptr) slots.push_back({Py_tp_getset, declaration.attributes});
-    if (declaration.compare != nullptr) {
-        slots.push_back({Py_tp_richcompare, reinterpret_cast<void*>(declaration.compare)});
+    if (declaration.members.methods != nullptr) slots.push_back({Py_tp_methods, declaration.members.methods});
+    if (declaration.members.attributes != nullptr) slots.push_back({Py_tp_getset, declaration.members.attributes});
+    if (declaration.members.compare != nullptr) {
+        slots.push_back({Py_tp_richcompare, reinterpret_cast<void*>(declaration.members.compare)});
     }
     slots.push_back({0, nullptr});
 
@@ -31,7 +31,7 @@ PyTypeObject* make_class(const ClassDeclaration& declaration) {
         .basicsize = static_cast<int>(declaration.instance_size),
         .itemsize = 0,
         .flags = static_cast<unsigned int>(Py_TPFLAGS_DEFAULT |
-                                           (declaration.subclassable ? Py_TPFLAGS_BASETYPE : 0)),
+                                           (declaration.members.subclassable ? Py_TPFLAGS_BASETYPE : 0)),
         .slots = slots.data(),
     };
     // The interpreter copies the name and the documentation it needs.

@@ -45,17 +45,22 @@ void dealloc_instance(PyObject* object) {
     Py_DECREF(type);
 }
 
+// What a class has beyond its constructor: all optional.
+struct ClassMembers {
+    PyMethodDef* methods = nullptr;
+    PyGetSetDef* attributes = nullptr;
+    richcmpfunc compare = nullptr;
+    bool subclassable = false;
+};
+
 struct ClassDeclaration {
     const char* name;            // the class name, without the "solvane." prefix
     const char* text_signature;  // for example "(name, id)"
     const char* doc_body;
-    bool subclassable;
     std::size_t instance_size;
     newfunc constructor;
     destructor deallocator;
-    PyMethodDef* methods = nullptr;
-    PyGetSetDef* attributes = nullptr;
-    richcmpfunc compare = nullptr;
+    ClassMembers members;
 };
 
 // A class object, made from its declaration on first need and kept for the
@@ -75,10 +80,8 @@ class ClassObject {
 // The declaration of a class whose instances hold a `T`.
 template <class T>
 constexpr ClassDeclaration declare_class(const char* name, const char* text_signature,
-                                         const char* doc_body, newfunc constructor,
-                                         bool subclassable = false) {
-    return {name, text_signature, doc_body, subclassable, sizeof(Instance<T>), constructor,
-            dealloc_instance<T>};
+                                         const char* doc_body, newfunc constructor, ClassMembers members = {}) {
+    return {name, text_signature, doc_body, sizeof(Instance<T>), constructor, dealloc_instance<T>, members};
 }
 
 // An instance that a call only reads (its receiver, or an argument that the

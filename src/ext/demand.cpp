@@ -88,13 +88,9 @@ PyGetSetDef unitary_demand_attributes[] = {
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
-constexpr ClassDeclaration unitary_demand_declaration = [] {
-    ClassDeclaration made = declare_class<UnitaryDemand>("UnitaryDemand", "(date, quantity, start_date, attrs)", "",
-                                                         new_unitary_demand);
-    made.methods = unitary_demand_methods;
-    made.attributes = unitary_demand_attributes;
-    return made;
-}();
+constexpr ClassDeclaration unitary_demand_declaration = declare_class<UnitaryDemand>(
+    "UnitaryDemand", "(date, quantity, start_date, attrs)", "", new_unitary_demand,
+    {.methods = unitary_demand_methods, .attributes = unitary_demand_attributes});
 
 }  // namespace
 

@@ -86,16 +86,11 @@ PyMethodDef methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-constexpr ClassDeclaration declaration = [] {
-    ClassDeclaration made = declare_class<ExternalObject>(
-        "ExternalObject", "(name, id)",
-        "External objects represent values which live in an external namespace (like\n"
-        "the model namespace of a business application) and have a identifiers or type [`std::uint64_t`].",
-        new_external_object, /*subclassable=*/true);
-    made.methods = methods;
-    made.compare = compare;
-    return made;
-}();
+constexpr ClassDeclaration declaration = declare_class<ExternalObject>(
+    "ExternalObject", "(name, id)",
+    "External objects represent values which live in an external namespace (like\n"
+    "the model namespace of a business application) and have a identifiers or type [`std::uint64_t`].",
+    new_external_object, {.methods = methods, .compare = compare, .subclassable = true});
 
 }  // namespace
 

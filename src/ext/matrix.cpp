@@ -166,25 +166,18 @@ PyMethodDef matrix_methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-constexpr ClassDeclaration row_declaration = [] {
-    ClassDeclaration made = declare_class<MatrixRowBuilder>(
-        "MatrixRow", "()", "The row of conditions, variables and defaults.\n", new_empty<MatrixRowBuilder, row_new>);
-    made.methods = row_methods;
-    return made;
-}();
+constexpr ClassDeclaration row_declaration =
+    declare_class<MatrixRowBuilder>("MatrixRow", "()", "The row of conditions, variables and defaults.\n",
+                                    new_empty<MatrixRowBuilder, row_new>, {.methods = row_methods});
 
-constexpr ClassDeclaration matrix_declaration = [] {
-    ClassDeclaration made = declare_class<MatrixBuilder>(
-        "MatrixProcedure", "()",
-        "A procedure which computes prices based on a matrix.\n\n"
-        "Each row has many conditions, variables, defaults and a result.  All the\n"
-        "conditions must match in order to get the result.  The first row for which\n"
-        "the demand matches all conditions returns.\n\n"
-        "If no row matches, signal a backtrack or return Undefined.\n",
-        new_empty<MatrixBuilder, matrix_new>);
-    made.methods = matrix_methods;
-    return made;
-}();
+constexpr ClassDeclaration matrix_declaration = declare_class<MatrixBuilder>(
+    "MatrixProcedure", "()",
+    "A procedure which computes prices based on a matrix.\n\n"
+    "Each row has many conditions, variables, defaults and a result.  All the\n"
+    "conditions must match in order to get the result.  The first row for which\n"
+    "the demand matches all conditions returns.\n\n"
+    "If no row matches, signal a backtrack or return Undefined.\n",
+    new_empty<MatrixBuilder, matrix_new>, {.methods = matrix_methods});
 
 }  // namespace
 

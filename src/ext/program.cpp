@@ -150,29 +150,24 @@ PyGetSetDef attributes[] = {
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
-constexpr ClassDeclaration declaration = [] {
-    ClassDeclaration made = declare_class<Program>(
-        "Program", "(capacity=None)",
-        "A representation of a pricing program.\n\n"
-        "This class has a very *delicate* API, so you might want to use\n"
-        "`create_program`:func: instead.\n\n"
-        "You must comply with the following rules:\n\n"
-        "- Each procedure is identified uniquely by an integer (`std::size_t`). All methods\n"
-        "  take an `index` parameter for this purpose.\n\n"
-        "  Trying to reuse an index will raise a ValueError.\n\n"
-        "- For procedures that take sub-procedures, you must first add the\n"
-        "  sub-procedures and use the given identifiers to refer to them.\n\n"
-        "- The last procedure added to the program is the entry point of the pricing\n"
-        "  program.\n\n"
-        "The API has two broad groups of methods:\n\n"
-        "- The methods ``add_`` to create the program (though you should use\n"
-        "  `create_program`:func:), which update the Program's default the procedure.\n\n"
-        "- The methods that execute the program for a given demand.",
-        new_program);
-    made.methods = methods;
-    made.attributes = attributes;
-    return made;
-}();
+constexpr ClassDeclaration declaration = declare_class<Program>(
+    "Program", "(capacity=None)",
+    "A representation of a pricing program.\n\n"
+    "This class has a very *delicate* API, so you might want to use\n"
+    "`create_program`:func: instead.\n\n"
+    "You must comply with the following rules:\n\n"
+    "- Each procedure is identified uniquely by an integer (`std::size_t`). All methods\n"
+    "  take an `index` parameter for this purpose.\n\n"
+    "  Trying to reuse an index will raise a ValueError.\n\n"
+    "- For procedures that take sub-procedures, you must first add the\n"
+    "  sub-procedures and use the given identifiers to refer to them.\n\n"
+    "- The last procedure added to the program is the entry point of the pricing\n"
+    "  program.\n\n"
+    "The API has two broad groups of methods:\n\n"
+    "- The methods ``add_`` to create the program (though you should use\n"
+    "  `create_program`:func:), which update the Program's default the procedure.\n\n"
+    "- The methods that execute the program for a given demand.",
+    new_program, {.methods = methods, .attributes = attributes});
 
 }  // namespace
 
