@@ -4,7 +4,9 @@
 // once every index it names is already there.
 
 #include <cstdint>
+#include <concepts>
 #include <optional>
+#include <ranges>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -59,66 +61,90 @@ struct MatrixRow {
     std::variant<formulae::Formula, double> result;
 };
 
+// A kind of procedure states which procedures it names (the ones it prices
+// through), in its own order, so that a table can check them all before it
+// takes the procedure. Every kind must say so, naming nothing included: a
+// kind that does not state it cannot be checked, and does not compile.
+template <class Kind>
+concept NamesItsProcedures = requires(const Kind& kind) {
+    { kind.named_procedures() } -> std::ranges::input_range;
+    requires std::same_as<std::ranges::range_value_t<decltype(kind.named_procedures())>, ProcedureIndex>;
+};
+
 template <SolvaneTypes F>
 struct Procedure {
     struct ReturnConstant {
         double value;
+        std::span<const ProcedureIndex> named_procedures() const noexcept { return {}; }
     };
     // Prices as `Undefined` with `message` (or with none).
     struct ReturnUndefined {
         std::optional<std::string> message;
+        std::span<const ProcedureIndex> named_procedures() const noexcept { return {}; }
     };
     // The demand's attribute as a number.
     struct GetAttribute {
         std::string name;
+        std::span<const ProcedureIndex> named_procedures() const noexcept { return {}; }
     };
     // The variable's value where it is bound, else `default_value`.
     struct GetVariable {
         std::string name;
         double default_value;
+        std::span<const ProcedureIndex> named_procedures() const noexcept { return {}; }
     };
     // The sub-procedure's price rounded to `precision` decimal places.
     struct Round {
         std::uint8_t precision;
         RoundingMethod method;
         ProcedureIndex procedure;
+        std::span<const ProcedureIndex> named_procedures() const noexcept { return {&procedure, 1}; }
     };
     struct Ceil {
         ProcedureIndex procedure;
+        std::span<const ProcedureIndex> named_procedures() const noexcept { return {&procedure, 1}; }
     };
     struct Floor {
         ProcedureIndex procedure;
+        std::span<const ProcedureIndex> named_procedures() const noexcept { return {&procedure, 1}; }
     };
     // The sub-procedure with `variables` bound over the current ones.
     struct SetEnv {
         VariableMap variables;
         ProcedureIndex procedure;
+        std::span<const ProcedureIndex> named_procedures() const noexcept { return {&procedure, 1}; }
     };
     // The sub-procedure with `defaults` bound where nothing is bound yet.
     struct SetFallback {
         VariableMap defaults;
         ProcedureIndex procedure;
+        std::span<const ProcedureIndex> named_procedures() const noexcept { return {&procedure, 1}; }
     };
     // The first branch whose predicate holds prices.
     struct MatchBranch {
         std::vector<Branch<F>> branches;
+        auto named_procedures() const { return branches | std::views::transform(&Branch<F>::procedure); }
     };
     // Branches whose predicate holds are tried in order until one prices
     // without asking to backtrack.
     struct MatchBacktrackingBranch {
         std::vector<Branch<F>> branches;
+        auto named_procedures() const { return branches | std::views::transform(&Branch<F>::procedure); }
     };
     // `formula`'s reference #N names the N-th entry of `procedures`, from 1.
     struct Formula {
         formulae::Formula formula;
         std::vector<ProcedureIndex> procedures;
+        std::span<const ProcedureIndex> named_procedures() const noexcept { return procedures; }
     };
     struct Identity {
         ProcedureIndex procedure;
+        std::span<const ProcedureIndex> named_procedures() const noexcept { return {&procedure, 1}; }
     };
     // The first row whose conditions all hold prices.
     struct Matrix {
         std::vector<MatrixRow<F>> rows;
+        std::span<const ProcedureIndex> named_procedures() const noexcept { return {}; }
     };
 
     std::variant<ReturnConstant, ReturnUndefined, GetAttribute, GetVariable, Round, Ceil, Floor, SetEnv,
@@ -134,39 +160,14 @@ struct Procedure {
     // first absent one, in the procedure's own order (branch order, list order).
     template <class Table>
     std::optional<VMError> vm_has_subprocedures(const Table& vm) const {
-        return std::visit([&vm](const auto& procedure) { return check(vm, procedure); }, body);
-    }
-
-private:
-    template <class Table, class Single>
-        requires requires(const Single& single) { single.procedure; }
-    static std::optional<VMError> check(const Table& vm, const Single& single) {
-        return vm.has_procedure(single.procedure);
-    }
-    template <class Table>
-    static std::optional<VMError> check(const Table& vm, const MatchBranch& branching) {
-        return check_branches(vm, branching.branches);
-    }
-    template <class Table>
-    static std::optional<VMError> check(const Table& vm, const MatchBacktrackingBranch& branching) {
-        return check_branches(vm, branching.branches);
-    }
-    template <class Table>
-    static std::optional<VMError> check(const Table& vm, const Formula& formula) {
-        return vm.has_all_procedures(formula.procedures);
-    }
-    // Constants, undefined results, attributes, variables and matrices name no procedure.
-    template <class Table, class Leaf>
-    static std::optional<VMError> check(const Table&, const Leaf&) {
-        return std::nullopt;
-    }
-
-    template <class Table>
-    static std::optional<VMError> check_branches(const Table& vm, std::span<const Branch<F>> branches) {
-        for (const Branch<F>& branch : branches) {
-            if (auto missing = vm.has_procedure(branch.procedure)) return missing;
-        }
-        return std::nullopt;
+        return std::visit(
+            [&vm](const NamesItsProcedures auto& kind) -> std::optional<VMError> {
+                for (const ProcedureIndex procedure : kind.named_procedures()) {
+                    if (auto missing = vm.has_procedure(procedure)) return missing;
+                }
+                return std::nullopt;
+            },
+            body);
     }
 };
 

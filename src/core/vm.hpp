@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
-#include <span>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -19,6 +18,10 @@
 #include "core/variables.hpp"
 
 namespace solvane {
+
+// Throws std::logic_error: a procedure named `index` without the table's
+// check having found it there, which only a fault of the engine can do.
+[[noreturn]] void fail_unchecked_procedure(ProcedureIndex index);
 
 template <SolvaneTypes F>
 class VM {
@@ -39,14 +42,6 @@ public:
         return VMError::missing_procedure(procedure);
     }
 
-    // The first of `procedures`, in order, that the table lacks.
-    std::optional<VMError> has_all_procedures(std::span<const ProcedureIndex> procedures) const {
-        for (ProcedureIndex procedure : procedures) {
-            if (auto missing = has_procedure(procedure)) return missing;
-        }
-        return std::nullopt;
-    }
-
     // Stores `procedure` under `index` and gives back `index`. Refuses, leaving
     // the table as it was, a procedure naming an index the table lacks
     // (`MissingProcedure`, checked first) or an `index` already taken
@@ -55,7 +50,7 @@ public:
     std::variant<ProcedureIndex, VMError> add_procedure(ProcedureIndex index, Procedure<F> procedure) {
         if (auto missing = procedure.vm_has_subprocedures(*this)) return *missing;
         if (slots_.contains(index)) return VMError::duplicated_procedure(index);
-        auto slot_of = [this](ProcedureIndex sub_procedure) { return slots_.find(sub_procedure)->second; };
+        auto slot_of = [this](ProcedureIndex sub_procedure) { return checked_slot(sub_procedure); };
         Step<F> step = StepCompiler<F, decltype(slot_of)>(names_, slot_of).compile(std::move(procedure));
         slots_.emplace(index, steps_.size());
         try {
@@ -81,6 +76,15 @@ public:
     VM clone() const { return *this; }
 
 private:
+    // The slot of a procedure that `add_procedure` has found in the table.
+    // Out of line: inlined into the step compiler, its failure branch makes
+    // GCC 12 warn of uninitialised variants where there are none.
+    [[gnu::noinline]] Slot checked_slot(ProcedureIndex procedure) const {
+        const auto found = slots_.find(procedure);
+        if (found == slots_.end()) fail_unchecked_procedure(procedure);
+        return found->second;
+    }
+
     static constexpr std::size_t max_reserved_procedures = std::size_t{1} << 16;
 
     std::unordered_map<ProcedureIndex, Slot> slots_;

@@ -73,8 +73,19 @@ INSTANTIATE_TEST_SUITE_P(
                     VMError::missing_procedure(8)},
         RefusalCase{"round", {}, 1, [] { return P{P::Round{2, RoundingMethod::UP, 3}}; },
                     VMError::missing_procedure(3)},
+        RefusalCase{"ceil", {}, 1, [] { return P{P::Ceil{3}}; }, VMError::missing_procedure(3)},
+        RefusalCase{"floor", {}, 1, [] { return P{P::Floor{3}}; }, VMError::missing_procedure(3)},
+        RefusalCase{"fallback", {}, 1, [] { return P{P::SetFallback{{{"x", 1.0}}, 3}}; },
+                    VMError::missing_procedure(3)},
         RefusalCase{"taken_by_a_leaf", {7}, 7, [] { return constant(5.0); }, VMError::duplicated_procedure(7)}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A kind of procedure that does not state which procedures it names cannot
+// be checked against a table, so it is not a kind of procedure at all.
+struct NamesNothingItStates {
+    ProcedureIndex procedure;
+};
+static_assert(!NamesItsProcedures<NamesNothingItStates>);
 
 TEST(Table, AcceptsProceduresNamingNothingInAnEmptyTable) {
     for (auto make : std::vector<std::function<P()>>{
