@@ -5,7 +5,9 @@
   the floor of making an answer list of floats at all;
 - `execute_many` on one worker and on all of them, for the price table and for
   a chain of formula procedures costing a few microseconds per demand, with
-  the parallel efficiency: time on 1 worker / (time on N workers x N).
+  the parallel efficiency: time on 1 worker / (time on N workers x N);
+- `execute_many` when far more workers are asked for than there are
+  processors, which the pool bounds: what the bound costs at most.
 
 The worker count is fixed when the pool starts, so each count runs in a
 process of its own (SOLVANE_WORKERS).
@@ -29,6 +31,7 @@ from solvane._lowlevel import Program, UnitaryDemand  # noqa: E402
 DEMANDS = 100_000
 CHAIN_LENGTH = 100
 REPEATS = 7
+OVERSIZED_WORKER_COUNT = 1_000_000
 
 
 def best_ns_per_item(run, items: int, repeats: int = REPEATS) -> float:
@@ -97,6 +100,11 @@ def main() -> None:
         efficiency = one[name] / (all_[name] * workers)
         print(f"  {label:28} {one[name]:9.1f} ns  {all_[name]:9.1f} ns   "
               f"speedup {one[name] / all_[name]:4.1f}x, efficiency {efficiency:.2f}")
+
+    bounded = in_pool_of(OVERSIZED_WORKER_COUNT)
+    print(f"execute_many with SOLVANE_WORKERS={OVERSIZED_WORKER_COUNT:,} (bounded), against all {workers}:")
+    for name, label in (("table", "price table"), ("chain", f"chain of {CHAIN_LENGTH} formulas")):
+        print(f"  {label:28} {bounded[name]:9.1f} ns   {bounded[name] / all_[name]:.2f}x the time on all")
 
 
 if __name__ == "__main__":

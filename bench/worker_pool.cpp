@@ -42,8 +42,12 @@ WorkerPool& one_worker() {
     return pool;
 }
 
-// One worker per processor unless SOLVANE_WORKERS says otherwise.
-WorkerPool& all_workers() { return WorkerPool::process_pool(); }
+// One thread per processor, the caller among them, unless SOLVANE_WORKERS
+// says otherwise.
+WorkerPool& all_workers() {
+    static WorkerPool pool(solvane::ext::worker_count_from_environment() - 1);
+    return pool;
+}
 
 // The pool with its threads running, so that starting them is not timed.
 WorkerPool& started(WorkerPool& pool) {

@@ -4,9 +4,12 @@
 // variables in scope. It is kept per thread and reused, so that a run
 // allocates nothing once the vectors have grown to the program's needs.
 
+#include <pthread.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -87,14 +90,58 @@ private:
     }
 };
 
-// Lends the calling thread's workspace to one run. A run started while the
-// thread's workspace is lent (a demand that prices something itself while
-// being priced) gets a workspace of its own.
+// The workspace each thread keeps between runs, made on its first run.
+//
+// It is found through a key of the threads library rather than a C++
+// thread_local: in a library loaded at run time, as a Python extension is,
+// the C library allocates a thread_local's storage on the thread's first use
+// and ends the process when it cannot, and registering the destructor of one
+// can fail the same way. A key's slot costs no allocation, and each failure
+// here is an ordinary one that the caller can answer.
+template <SolvaneTypes F>
+class ThreadWorkspace {
+public:
+    // The calling thread's workspace; null when it has none and none can be
+    // made or kept for it.
+    static Workspace<F>* get() noexcept {
+        const Key& key = process_key();
+        if (!key.made) return nullptr;
+        if (void* kept = pthread_getspecific(key.key)) return static_cast<Workspace<F>*>(kept);
+        auto* made = new (std::nothrow) Workspace<F>;
+        if (made != nullptr && pthread_setspecific(key.key, made) != 0) {
+            delete made;
+            return nullptr;
+        }
+        return made;
+    }
+
+private:
+    struct Key {
+        Key() noexcept : made(pthread_key_create(&key, destroy) == 0) {}
+        pthread_key_t key;
+        bool made;  // false once the process has used up its keys
+    };
+
+    // Runs as a thread that kept a workspace ends.
+    static void destroy(void* workspace) noexcept { delete static_cast<Workspace<F>*>(workspace); }
+
+    // Made on first use and never destroyed: threads may end after static
+    // destruction has begun.
+    static const Key& process_key() noexcept {
+        static const Key key;
+        return key;
+    }
+};
+
+// Lends the calling thread's workspace to one run. A run on a thread without
+// one (it could not be made), or started while the thread's workspace is lent
+// (a demand that prices something itself while being priced), gets a
+// workspace of its own.
 template <SolvaneTypes F>
 class WorkspaceLease {
 public:
-    WorkspaceLease() : workspace_(&thread_workspace()) {
-        if (workspace_->in_use) {
+    WorkspaceLease() : workspace_(ThreadWorkspace<F>::get()) {
+        if (workspace_ == nullptr || workspace_->in_use) {
             own_ = std::make_unique<Workspace<F>>();
             workspace_ = own_.get();
         }
@@ -110,11 +157,6 @@ public:
     Workspace<F>& workspace() noexcept { return *workspace_; }
 
 private:
-    static Workspace<F>& thread_workspace() {
-        thread_local Workspace<F> workspace;
-        return workspace;
-    }
-
     std::unique_ptr<Workspace<F>> own_;
     Workspace<F>* workspace_;
 };

@@ -37,6 +37,17 @@ void price_range(const Program& program, std::span<const Kept<UnitaryDemand>> de
     }
 }
 
+// The pool that prices every execute_many of the process, made by the first
+// one and never destroyed. The calling thread prices too, so the pool has one
+// worker fewer than the threads that price a call. A worker takes part once
+// it has its pricing workspace.
+WorkerPool& pricing_pool() {
+    static WorkerPool* const pool = new WorkerPool(worker_count_from_environment() - 1, []() noexcept {
+        return ThreadWorkspace<SolvanePyTypes>::get() != nullptr;
+    });
+    return *pool;
+}
+
 // Prices every demand. The calling thread starts alone, on runs of demands
 // that double in length, and hands the rest to the pool as soon as the cost
 // measured so far says that the rest is worth waking the workers for: small
@@ -44,7 +55,7 @@ void price_range(const Program& program, std::span<const Kept<UnitaryDemand>> de
 // time at most.
 void price_all(const Program& program, std::span<const Kept<UnitaryDemand>> demands, std::span<Outcome> outcomes) {
     // Made by the first call of the process, an empty one included.
-    WorkerPool& pool = WorkerPool::process_pool();
+    WorkerPool& pool = pricing_pool();
     using Clock = std::chrono::steady_clock;
     const Clock::time_point started = Clock::now();
     std::size_t done = 0;

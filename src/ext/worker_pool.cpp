@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
-#include <limits>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -28,16 +27,16 @@ constexpr std::size_t kWorkerStackBytes = std::size_t{8} << 20;
 // claiming chunks costs nothing next to running them, however cheap a body is.
 constexpr std::size_t kChunksPerThread = 16;
 
+// The value of a whole number of decimal digits, or kMostThreads for any
+// larger one, however many digits it has.
 std::optional<std::size_t> whole_number(const char* text) {
     if (text == nullptr || *text == '\0') return std::nullopt;
     std::size_t value = 0;
     for (const char* c = text; *c != '\0'; ++c) {
         if (*c < '0' || *c > '9') return std::nullopt;
-        const std::size_t digit = static_cast<std::size_t>(*c - '0');
-        if (value > (std::numeric_limits<std::size_t>::max() - digit) / 10) return std::nullopt;
-        value = value * 10 + digit;
+        value = std::min(value * 10 + static_cast<std::size_t>(*c - '0'), kMostThreads + 1);
     }
-    return value;
+    return std::min(value, kMostThreads);
 }
 
 }  // namespace
@@ -49,7 +48,7 @@ std::size_t available_processors() {
 }
 
 std::size_t configured_worker_count(const char* workers, const char* num_threads, std::size_t available) {
-    const std::size_t fallback = available == 0 ? 1 : available;
+    const std::size_t fallback = std::clamp<std::size_t>(available, 1, kMostThreads);
     if (const std::optional<std::size_t> count = whole_number(workers)) return *count >= 1 ? *count : fallback;
     if (const std::optional<std::size_t> count = whole_number(num_threads); count && *count >= 1) return *count;
     return fallback;
@@ -202,27 +201,26 @@ struct ForkHandlers {
     }
 };
 
-WorkerPool::WorkerPool(std::size_t workers) : worker_count_(workers), state_(std::make_unique<State>()) {
+std::size_t worker_count_from_environment() {
+    return configured_worker_count(std::getenv("SOLVANE_WORKERS"), std::getenv("SOLVANE_NUM_THREADS"),
+                                   available_processors());
+}
+
+WorkerPool::WorkerPool(std::size_t workers, ThreadStart on_start)
+    : worker_count_(workers), on_start_(on_start), state_(std::make_unique<State>()) {
     ForkHandlers::add(this);
 }
 
 WorkerPool::~WorkerPool() {
     ForkHandlers::remove(this);
+    std::vector<pthread_t> threads;
     {
         const std::lock_guard lock(state_->mutex);
         state_->stopping = true;
+        threads.swap(state_->threads);
     }
     state_->work_arrived.notify_all();
-    for (const pthread_t thread : state_->threads) pthread_join(thread, nullptr);
-}
-
-WorkerPool& WorkerPool::process_pool() {
-    // The configured count is of the threads that price a call; the calling
-    // thread is one of them, so the pool adds one fewer.
-    static WorkerPool* const pool = new WorkerPool(configured_worker_count(std::getenv("SOLVANE_WORKERS"),
-                                                                           std::getenv("SOLVANE_NUM_THREADS"),
-                                                                           available_processors()) - 1);
-    return *pool;
+    for (const pthread_t thread : threads) pthread_join(thread, nullptr);
 }
 
 // Called with the mutex held. Stops at the first thread that cannot be
@@ -257,7 +255,28 @@ void WorkerPool::start_workers() {
     pthread_attr_destroy(&attributes);
 }
 
+// Readies a new worker. The thread's chunks get what they need from
+// `on_start_`; a worker without it leaves the pool, so that a later call with
+// no worker left starts them again. A thread may also have to throw, and the
+// C++ runtime's record of a thread's exceptions is thread-local storage, which
+// the C library allocates on first use, ending the process if it cannot: the
+// record is taken here, while the thread has just shown that it gets memory,
+// rather than when a chunk fails, most likely for want of memory.
+bool WorkerPool::ready_to_work() noexcept {
+    if (on_start_ == nullptr || on_start_()) {
+        (void)std::uncaught_exceptions();
+        return true;
+    }
+    const std::lock_guard lock(state_->mutex);
+    // A pool being destroyed has taken the list of its threads, to join them.
+    if (std::erase_if(state_->threads, [](pthread_t thread) { return pthread_equal(thread, pthread_self()); }) > 0) {
+        pthread_detach(pthread_self());
+    }
+    return false;
+}
+
 void WorkerPool::work() {
+    if (!ready_to_work()) return;
     State& state = *state_;
     std::unique_lock lock(state.mutex);
     Job* job = nullptr;

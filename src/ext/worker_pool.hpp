@@ -9,17 +9,31 @@
 
 namespace solvane::ext {
 
-// The worker count from the values of the pool's two environment settings
-// (null when unset) and the number of processors available to the process
-// (0 when unknown). A value counts only when it is a whole number: one or more
-// decimal digits and nothing else (no blanks, no sign) that fit a size_t.
-// `workers` decides when it is a whole number, 0 there meaning the default;
-// otherwise `num_threads` decides when it is a whole number of at least 1.
-// The default is `available`, or 1 when that is 0.
+// The most threads that price one call, however many are asked for: as many
+// processors as an affinity mask can name (CPU_SETSIZE), so that the default
+// of one thread per processor is never cut. Each worker reserves an 8 MiB
+// stack; on 8 processors, 1024 threads take 65 ms to start, reserve 13 GB of
+// address space and price the example table 1.6 times slower than 8 threads,
+// where 16384 threads take 0.7 s, 139 GB and 3.7 times (bench/programs.py
+// times the bound).
+inline constexpr std::size_t kMostThreads = 1024;
+
+// The number of threads that price a call, from the values of the pool's two
+// environment settings (null when unset) and the number of processors
+// available to the process (0 when unknown). A value counts only when it is a
+// whole number: one or more decimal digits and nothing else (no blanks, no
+// sign). `workers` decides when it is a whole number, 0 there meaning the
+// default; otherwise `num_threads` decides when it is a whole number of at
+// least 1. The default is `available`, or 1 when that is 0. A count above
+// kMostThreads means kMostThreads.
 std::size_t configured_worker_count(const char* workers, const char* num_threads, std::size_t available);
 
 // The processors this process may run on, 0 when that cannot be read.
 std::size_t available_processors();
+
+// configured_worker_count of SOLVANE_WORKERS, SOLVANE_NUM_THREADS and the
+// processors this process may run on.
+std::size_t worker_count_from_environment();
 
 // Below this much work in one call, the calling thread alone is done before
 // the workers it wakes can help. bench/worker_pool.cpp puts the crossover at
@@ -35,19 +49,19 @@ constexpr bool worth_dispatching(std::size_t count, std::chrono::nanoseconds cos
 
 class WorkerPool {
   public:
+    // Runs on each worker as it starts, before it takes any work, to make what
+    // the thread's chunks need without throwing. A worker for which it returns
+    // false ends there, and calls run on the threads that have what they need.
+    using ThreadStart = bool (*)() noexcept;
+
     // Threads are started by the first call that has work for them, with an
     // 8 MiB stack each and every signal blocked, so that signals reach the
     // application's own threads.
-    explicit WorkerPool(std::size_t workers);
+    explicit WorkerPool(std::size_t workers, ThreadStart on_start = nullptr);
     // Stops and joins the workers; no call may be in progress.
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
-
-    // The pool that the whole process shares, made on the first call with the
-    // count from SOLVANE_WORKERS, SOLVANE_NUM_THREADS and the processors this
-    // process may run on, less one for the calling thread. It is never destroyed.
-    static WorkerPool& process_pool();
 
     std::size_t worker_count() const noexcept { return worker_count_; }
 
@@ -79,9 +93,11 @@ class WorkerPool {
 
     void run(std::size_t count, ChunkBody body);
     void start_workers();
+    bool ready_to_work() noexcept;
     void work();
 
     const std::size_t worker_count_;
+    const ThreadStart on_start_;
     const std::unique_ptr<State> state_;
 };
 

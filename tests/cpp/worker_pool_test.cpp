@@ -233,12 +233,35 @@ TEST(WorkerPool, WorkersHaveALargeStackAndBlockSignals) {
     EXPECT_FALSE(interrupt_unblocked);
 }
 
-// Forks while the process pool is idle or while another thread is inside a
-// call; the child must get working workers of its own either way, and never
-// run the parent's call.
+// Workers that the start hook refuses, while it is asked to, counted down.
+std::atomic<int> workers_to_refuse{0};
+bool refuse_while_asked() noexcept { return workers_to_refuse.fetch_sub(1) <= 0; }
+
+// A worker without what its chunks need sits every call out and leaves the
+// pool; a later call with no worker left starts them again.
+TEST(WorkerPool, CallsRunOnTheThreadsThatCouldStart) {
+    workers_to_refuse = 3;
+    WorkerPool pool(3, refuse_while_asked);
+    EXPECT_EQ(threads_taking_part(pool, 100, 100us), 1u);
+    EXPECT_EQ(coverage_fault(pool, 10'000), "");
+    std::size_t most_threads = 1;
+    for (int call = 0; call < 100 && most_threads == 1; ++call) {
+        most_threads = threads_taking_part(pool, 100, 100us);
+    }
+    EXPECT_GT(most_threads, 1u) << "no worker was started again";
+
+    workers_to_refuse = 2;
+    WorkerPool some_refuse(4, refuse_while_asked);
+    EXPECT_EQ(coverage_fault(some_refuse, 10'000), "");
+    EXPECT_LE(threads_taking_part(some_refuse, 200, 100us), 3u);
+}
+
+// Forks while the pool is idle or while another thread is inside a call;
+// the child must get working workers of its own either way, and never run
+// the parent's call.
 TEST(WorkerPool, WorksInAChildForkedAfterUse) {
     enum ChildExit { works, wrong_results, no_worker_took_part, ran_the_parents_call };
-    WorkerPool& pool = WorkerPool::process_pool();
+    WorkerPool pool(4);
     const pid_t parent = getpid();
     for (const bool call_in_progress : {false, true}) {
         SCOPED_TRACE(call_in_progress ? "forked during a call" : "forked while idle");
@@ -280,14 +303,16 @@ struct WorkerCountCase {
 };
 
 TEST(ConfiguredWorkerCount, ReadsTheFirstWholeNumberSettingElseTheProcessors) {
-    constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
+    constexpr std::size_t most = kMostThreads;
     const WorkerCountCase cases[] = {
         {nullptr, nullptr, 6, 6},
         {nullptr, nullptr, 0, 1},
         {"4", nullptr, 8, 4},
         {"4", "2", 8, 4},
         {"007", nullptr, 8, 7},
-        {"18446744073709551615", nullptr, 8, most},
+        {"18446744073709551615", nullptr, 8, most},  // any count above the bound means the bound
+        {nullptr, "1000000", 8, most},
+        {nullptr, nullptr, most + 1, most},
         {"0", "2", 8, 8},  // 0 means the default, without looking at the second
         {"0", nullptr, 0, 1},
         {nullptr, "3", 8, 3},
@@ -299,8 +324,8 @@ TEST(ConfiguredWorkerCount, ReadsTheFirstWholeNumberSettingElseTheProcessors) {
         {"4.0", "3", 8, 3},
         {"0x4", "3", 8, 3},
         {"four", "3", 8, 3},
-        {"18446744073709551616", "3", 8, 3},
-        {"99999999999999999999999", "3", 8, 3},
+        {"18446744073709551616", "3", 8, most},
+        {"99999999999999999999999", "3", 8, most},
         {nullptr, "0", 8, 8},
         {nullptr, "-2", 0, 1},
         {"abc", "0", 5, 5},
