@@ -42,6 +42,13 @@ PyTypeObject* make_class(const ClassDeclaration& declaration) {
 
 }  // namespace
 
+void raise_not_constructed(PyObject* object) {
+    std::string message = "'";
+    message += type_name(object);
+    message += "' object was created without calling its constructor";
+    raise(PyExc_TypeError, message);
+}
+
 PyTypeObject* ClassObject::get() {
     return made_once(made_, [this] { return make_class(declaration_); });
 }

@@ -12,26 +12,40 @@
 namespace solvane::ext {
 
 // The memory layout of an instance: the object header, then our fields.
+//
+// The classes are mutable heap types, so Python code can replace a class's
+// `__new__` with one that calls `object.__new__`: the interpreter then hands
+// out an instance, zero-filled, that no constructor of ours has seen. So an
+// instance records whether its value was constructed, and every use of it
+// goes through `instance_of`, which refuses one that was not.
 template <class T>
 struct Instance {
     PyObject header;
+    bool constructed;  // false (zero) until `new_instance` has constructed the fields below
     BorrowCounter borrow;
     T value;
 };
 
+// Raises TypeError for an instance whose class's constructor never ran.
+[[noreturn]] void raise_not_constructed(PyObject* object);
+
+// The fields of an instance of a class holding a `T`; TypeError when they
+// were never constructed.
 template <class T>
 Instance<T>& instance_of(PyObject* object) {
-    return *reinterpret_cast<Instance<T>*>(object);
+    Instance<T>& instance = *reinterpret_cast<Instance<T>*>(object);
+    if (!instance.constructed) [[unlikely]] raise_not_constructed(object);
+    return instance;
 }
 
 // Makes an instance of `type` (the class itself or a Python subclass) holding `value`.
 template <class T>
-PyObject* new_instance(PyTypeObject* type, T value) {
-    PyObject* object = type->tp_alloc(type, 0);
-    if (object == nullptr) throw_python_error();
-    Instance<T>& instance = instance_of<T>(object);
+PyRef new_instance(PyTypeObject* type, T value) {
+    PyRef object = check(type->tp_alloc(type, 0));
+    auto& instance = *reinterpret_cast<Instance<T>*>(object.get());
     new (&instance.borrow) BorrowCounter();
-    new (&instance.value) T(std::move(value));
+    new (&instance.value) T(std::move(value));  // on failure the object is released unconstructed
+    instance.constructed = true;
     return object;
 }
 
@@ -40,7 +54,8 @@ void dealloc_instance(PyObject* object) {
     // A heap type's instances hold a reference to their type; a Python
     // subclass's deallocator leaves dropping it to the base class.
     PyTypeObject* type = Py_TYPE(object);
-    instance_of<T>(object).value.~T();
+    auto& instance = *reinterpret_cast<Instance<T>*>(object);
+    if (instance.constructed) instance.value.~T();
     type->tp_free(object);
     Py_DECREF(type);
 }
@@ -104,12 +119,13 @@ class Reading {
 template <class T>
 class Kept {
   public:
-    explicit Kept(PyObject* object) : object_(PyRef::borrow(object)) {}
-    const T& operator*() const noexcept { return instance_of<T>(object_.get()).value; }
-    const T* operator->() const noexcept { return &**this; }
+    explicit Kept(PyObject* object) : object_(PyRef::borrow(object)), value_(&instance_of<T>(object).value) {}
+    const T& operator*() const noexcept { return *value_; }
+    const T* operator->() const noexcept { return value_; }
 
   private:
     PyRef object_;
+    const T* value_;
 };
 
 namespace convert {

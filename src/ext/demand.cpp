@@ -14,7 +14,7 @@ constexpr Signature<0> null_demand_new{"NullDemand", "__new__", {}};
 PyObject* new_null_demand(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     return guarded_object([&] {
         bind(null_demand_new, args, kwargs);
-        return new_instance(type, NullDemand{});
+        return new_instance(type, NullDemand{}).release();
     });
 }
 
@@ -38,13 +38,14 @@ PyObject* new_unitary_demand(PyTypeObject* type, PyObject* args, PyObject* kwarg
         auto [date, quantity, start_date, attrs] =
             bind(unitary_demand_new, args, kwargs)
                 .convert<convert::DateTime, convert::Float, convert::DateTime, convert::Dict<convert::Typed>>();
-        return new_instance(type, UnitaryDemand(date, quantity, start_date, AttributeTable(std::move(attrs))));
+        return new_instance(type, UnitaryDemand(date, quantity, start_date, AttributeTable(std::move(attrs))))
+            .release();
     });
 }
 
 PyObject* default_demand(PyObject*, PyObject*) {
     return guarded_object([&] {
-        return new_instance(unitary_demand_class.get(), UnitaryDemand::default_demand());
+        return new_instance(unitary_demand_class.get(), UnitaryDemand::default_demand()).release();
     });
 }
 
@@ -62,8 +63,9 @@ PyObject* attr(PyObject* self, PyObject* const* args, Py_ssize_t nargsf, PyObjec
 PyObject* replace_attr(PyObject* self, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
     return guarded_object([&] {
         const BoundArguments<2> bound = bind(replace_attr_signature, args, nargsf, kwnames);
+        const UnitaryDemand& demand = demand_of(self);
         auto [name, value] = bound.convert<convert::OwnedText, convert::Typed>();
-        return new_instance(unitary_demand_class.get(), demand_of(self).replace_attr(std::move(name), std::move(value)));
+        return new_instance(unitary_demand_class.get(), demand.replace_attr(std::move(name), std::move(value))).release();
     });
 }
 

@@ -14,7 +14,7 @@ constexpr Signature<1> from_reference_string_signature{"ExternalObject", "from_r
 PyObject* new_external_object(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     return guarded_object([&] {
         auto [name, id] = bind(new_signature, args, kwargs).convert<convert::OwnedText, convert::UInt64>();
-        return new_instance(type, ExternalObject{std::move(name), id});
+        return new_instance(type, ExternalObject{std::move(name), id}).release();
     });
 }
 
@@ -105,7 +105,7 @@ ExternalObject external_object_from_tuple(PyObject* object) {
 }
 
 PyRef to_python(const ExternalObject& reference) {
-    return PyRef::steal(new_instance(external_object_class.get(), reference));
+    return new_instance(external_object_class.get(), reference);
 }
 
 }  // namespace solvane::ext

@@ -22,7 +22,7 @@ template <class T, const Signature<0>& signature>
 PyObject* new_empty(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     return guarded_object([&] {
         bind(signature, args, kwargs);
-        return new_instance(type, T{});
+        return new_instance(type, T{}).release();
     });
 }
 

@@ -23,14 +23,14 @@ constexpr Signature<1> new_signature{"Program", "__new__", {"capacity"}, 0, 0};
 PyObject* new_program(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     return guarded_object([&] {
         const auto [capacity] = bind(new_signature, args, kwargs).convert<convert::Optional<convert::UInt64>>();
-        return new_instance(type, Program(capacity));
+        return new_instance(type, Program(capacity)).release();
     });
 }
 
 PyObject* copy(PyObject* self, PyObject*) {
     return guarded_object([&] {
         const Reading<Program> program(self);
-        return new_instance(Py_TYPE(self), Program(*program));
+        return new_instance(Py_TYPE(self), Program(*program)).release();
     });
 }
 
