@@ -119,13 +119,14 @@ class Reading {
 template <class T>
 class Kept {
   public:
-    explicit Kept(PyObject* object) : object_(PyRef::borrow(object)), value_(&instance_of<T>(object).value) {}
-    const T& operator*() const noexcept { return *value_; }
-    const T* operator->() const noexcept { return value_; }
+    explicit Kept(PyObject* object) : object_(PyRef::borrow(object)) { (void)instance_of<T>(object); }
+    // Read without a check: the constructor made it. A batch of demands holds
+    // one Kept each, and a pointer is all it may cost to keep them fast.
+    const T& operator*() const noexcept { return reinterpret_cast<const Instance<T>*>(object_.get())->value; }
+    const T* operator->() const noexcept { return &**this; }
 
   private:
     PyRef object_;
-    const T* value_;
 };
 
 namespace convert {
