@@ -8,9 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "core/key_index.hpp"
@@ -107,9 +109,14 @@ public:
         const Key& key = process_key();
         if (!key.made) return nullptr;
         if (void* kept = pthread_getspecific(key.key)) return static_cast<Workspace<F>*>(kept);
-        auto* made = new (std::nothrow) Workspace<F>;
-        if (made != nullptr && pthread_setspecific(key.key, made) != 0) {
-            delete made;
+        // Not the nothrow operator new, which throws and catches inside: a
+        // thread may reach here before it could take what a throw needs.
+        static_assert(std::is_nothrow_default_constructible_v<Workspace<F>>);
+        void* memory = std::malloc(sizeof(Workspace<F>));
+        if (memory == nullptr) return nullptr;
+        auto* made = new (memory) Workspace<F>;
+        if (pthread_setspecific(key.key, made) != 0) {
+            destroy(made);
             return nullptr;
         }
         return made;
@@ -123,7 +130,10 @@ private:
     };
 
     // Runs as a thread that kept a workspace ends.
-    static void destroy(void* workspace) noexcept { delete static_cast<Workspace<F>*>(workspace); }
+    static void destroy(void* workspace) noexcept {
+        static_cast<Workspace<F>*>(workspace)->~Workspace();
+        std::free(workspace);
+    }
 
     // Made on first use and never destroyed: threads may end after static
     // destruction has begun.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ext/containers.hpp"
+#include "ext/exception_record.hpp"
 #include "ext/interpreter_lock.hpp"
 #include "ext/program_methods.hpp"
 #include "ext/worker_pool.hpp"
@@ -86,6 +87,9 @@ PyObject* execute(PyObject* self, PyObject* const* args, Py_ssize_t nargsf, PyOb
 }
 
 PyObject* execute_many(PyObject* self, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
+    // A batch allocates in proportion to its size: its caller may well be the
+    // thread that finds memory exhausted, and has to be able to say so.
+    if (!take_exception_record()) return PyErr_NoMemory();
     return guarded_object([&] {
         const BoundArguments<2> bound = bind(execute_many_signature, args, nargsf, kwnames);
         const Reading<Program> program(self);

@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+#include "ext/exception_record.hpp"
+
 namespace solvane::ext {
 namespace {
 
@@ -255,18 +257,12 @@ void WorkerPool::start_workers() {
     pthread_attr_destroy(&attributes);
 }
 
-// Readies a new worker. The thread's chunks get what they need from
-// `on_start_`; a worker without it leaves the pool, so that a later call with
-// no worker left starts them again. A thread may also have to throw, and the
-// C++ runtime's record of a thread's exceptions is thread-local storage, which
-// the C library allocates on first use, ending the process if it cannot: the
-// record is taken here, while the thread has just shown that it gets memory,
-// rather than when a chunk fails, most likely for want of memory.
+// Readies a new worker: a chunk may throw, so the thread takes its exception
+// record first, and then gets what its chunks need from `on_start_`. A worker
+// without either leaves the pool, so that a later call with no worker left
+// starts them again.
 bool WorkerPool::ready_to_work() noexcept {
-    if (on_start_ == nullptr || on_start_()) {
-        (void)std::uncaught_exceptions();
-        return true;
-    }
+    if (take_exception_record() && (on_start_ == nullptr || on_start_())) return true;
     const std::lock_guard lock(state_->mutex);
     // A pool being destroyed has taken the list of its threads, to join them.
     if (std::erase_if(state_->threads, [](pthread_t thread) { return pthread_equal(thread, pthread_self()); }) > 0) {

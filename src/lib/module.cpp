@@ -5,6 +5,7 @@
 
 #include "ext/demand.hpp"
 #include "ext/errors.hpp"
+#include "ext/exception_record.hpp"
 #include "ext/external_object.hpp"
 #include "ext/floats.hpp"
 #include "ext/matrix.hpp"
@@ -100,5 +101,8 @@ PyObject* start_up() {
 }  // namespace solvane::ext
 
 PyMODINIT_FUNC PyInit__lowlevel() {
+    // Usually the thread that makes most calls: its exception record is taken
+    // now, while memory is still to be had.
+    if (!solvane::ext::take_exception_record()) return PyErr_NoMemory();
     return solvane::ext::guarded_object(solvane::ext::start_up);
 }
