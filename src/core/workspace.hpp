@@ -4,8 +4,6 @@
 // variables in scope. It is kept per thread and reused, so that a run
 // allocates nothing once the vectors have grown to the program's needs.
 
-#include <pthread.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +16,7 @@
 #include "core/key_index.hpp"
 #include "core/result.hpp"
 #include "core/steps.hpp"
+#include "core/thread_slot.hpp"
 #include "core/types.hpp"
 #include "core/variables.hpp"
 
@@ -93,29 +92,20 @@ private:
 };
 
 // The workspace each thread keeps between runs, made on its first run.
-//
-// It is found through a key of the threads library rather than a C++
-// thread_local: in a library loaded at run time, as a Python extension is,
-// the C library allocates a thread_local's storage on the thread's first use
-// and ends the process when it cannot, and registering the destructor of one
-// can fail the same way. A key's slot costs no allocation, and each failure
-// here is an ordinary one that the caller can answer.
 template <SolvaneTypes F>
 class ThreadWorkspace {
 public:
     // The calling thread's workspace; null when it has none and none can be
     // made or kept for it.
     static Workspace<F>* get() noexcept {
-        const Key& key = process_key();
-        if (!key.made) return nullptr;
-        if (void* kept = pthread_getspecific(key.key)) return static_cast<Workspace<F>*>(kept);
+        if (void* kept = slot().get()) return static_cast<Workspace<F>*>(kept);
         // Not the nothrow operator new, which throws and catches inside: a
         // thread may reach here before it could take what a throw needs.
         static_assert(std::is_nothrow_default_constructible_v<Workspace<F>>);
         void* memory = std::malloc(sizeof(Workspace<F>));
         if (memory == nullptr) return nullptr;
         auto* made = new (memory) Workspace<F>;
-        if (pthread_setspecific(key.key, made) != 0) {
+        if (!slot().set(made)) {
             destroy(made);
             return nullptr;
         }
@@ -123,12 +113,6 @@ public:
     }
 
 private:
-    struct Key {
-        Key() noexcept : made(pthread_key_create(&key, destroy) == 0) {}
-        pthread_key_t key;
-        bool made;  // false once the process has used up its keys
-    };
-
     // Runs as a thread that kept a workspace ends.
     static void destroy(void* workspace) noexcept {
         static_cast<Workspace<F>*>(workspace)->~Workspace();
@@ -137,9 +121,9 @@ private:
 
     // Made on first use and never destroyed: threads may end after static
     // destruction has begun.
-    static const Key& process_key() noexcept {
-        static const Key key;
-        return key;
+    static const ThreadSlot& slot() noexcept {
+        static const ThreadSlot workspaces(destroy);
+        return workspaces;
     }
 };
 

@@ -1,11 +1,12 @@
 #include "ext/exception_record.hpp"
 
 #include <link.h>
-#include <pthread.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+
+#include "core/thread_slot.hpp"
 
 namespace solvane::ext {
 namespace {
@@ -35,32 +36,25 @@ std::size_t runtime_tls_size() noexcept {
     return search.tls_size;
 }
 
-// What the process knows of the runtime's thread-local block: its size, and
-// a key whose slot marks the threads that have theirs (a slot costs no
-// allocation; without a key, every call makes sure again).
-struct RuntimeStorage {
-    RuntimeStorage() noexcept : tls_size(runtime_tls_size()), keyed(pthread_key_create(&taken, nullptr) == 0) {}
-    std::size_t tls_size;
-    pthread_key_t taken;
-    bool keyed;
-};
-
 }  // namespace
 
 bool take_exception_record() noexcept {
-    static RuntimeStorage storage;
-    if (storage.keyed && pthread_getspecific(storage.taken) != nullptr) return true;
+    static const std::size_t tls_size = runtime_tls_size();
+    // Marks the threads that have their record; without a slot, every call
+    // makes sure again.
+    static const ThreadSlot taken;
+    if (taken.get() != nullptr) return true;
     // A block of the very size that the C library is about to ask for, freed
     // just before, waits in the thread's own cache of free blocks, where that
     // request finds it: it cannot fail once this one succeeded.
-    void* room = std::malloc(storage.tls_size == 0 ? 1 : storage.tls_size);
+    void* room = std::malloc(tls_size == 0 ? 1 : tls_size);
     if (room == nullptr) return false;
     std::free(room);
     const int in_flight = std::uncaught_exceptions();
     // The call is declared pure, so an unused result would let the compiler
     // drop it: the empty instruction "uses" it.
     asm volatile("" : : "r"(in_flight));
-    if (storage.keyed) pthread_setspecific(storage.taken, &storage);
+    taken.set(&taken);
     return true;
 }
 
